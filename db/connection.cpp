@@ -1,0 +1,526 @@
+#include "db/connection.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "db/db_error.h"
+#include "db/named_parameters.h"
+#include "settings/big5.h"
+
+namespace avgcost {
+
+using namespace Firebird;
+
+namespace {
+
+IMaster* Master() {
+  static IMaster* master = fb_get_master_interface();
+  return master;
+}
+
+// A status wrapper that throws FbException and frees itself.
+class Status : public ThrowStatusWrapper {
+ public:
+  Status() : ThrowStatusWrapper(Master()->getStatus()) {}
+  ~Status() { dispose(); }
+};
+
+std::string FormatStatus(const IStatus* status) {
+  char buffer[2048];
+  Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, const_cast<IStatus*>(status));
+  std::string text(buffer);
+  // Messages may quote stored values (Big5); show them readably.
+  return FromBig5(text);
+}
+
+[[noreturn]] void Rethrow(const FbException& e, const std::string& context = {}) {
+  std::string message = FormatStatus(e.getStatus());
+  if (!context.empty()) message = context + ": " + message;
+  throw DbError(message);
+}
+
+const double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                               1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+double Scaled(std::int64_t v, int scale) {
+  if (scale == 0) return static_cast<double>(v);
+  if (scale < 0 && -scale <= 18) return static_cast<double>(v) / kPowersOfTen[-scale];
+  return static_cast<double>(v) * std::pow(10.0, scale);
+}
+
+// The decoded shape of a result row.
+struct Column {
+  std::string name;
+  unsigned type = 0;
+  int scale = 0;
+  unsigned length = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+};
+
+}  // namespace
+
+// A statement prepared once and kept while its text stays the same.
+class PreparedStatement {
+ public:
+  PreparedStatement(IAttachment* attachment, ITransaction* tra, const std::string& text, int dialect) {
+    PositionalText positional = ToPositional(text);
+    names_ = std::move(positional.names);
+    Status status;
+    statement_ = attachment->prepare(&status, tra, 0, positional.text.c_str(), dialect,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
+    type_ = statement_->getType(&status);
+    output_ = statement_->getOutputMetadata(&status);
+    unsigned count = output_->getCount(&status);
+    columns_.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+      Column& c = columns_[i];
+      c.name = output_->getAlias(&status, i);
+      if (c.name.empty()) c.name = output_->getField(&status, i);
+      c.type = output_->getType(&status, i) & ~1u;
+      c.scale = output_->getScale(&status, i);
+      c.length = output_->getLength(&status, i);
+      c.offset = output_->getOffset(&status, i);
+      c.nullOffset = output_->getNullOffset(&status, i);
+    }
+    outBuffer_.resize(output_->getMessageLength(&status));
+  }
+
+  ~PreparedStatement() {
+    try {
+      Status status;
+      if (input_) input_->release();
+      if (output_) output_->release();
+      if (statement_) statement_->free(&status);
+    } catch (...) {
+      if (statement_) statement_->release();
+    }
+  }
+
+  bool IsDdl() const { return type_ == isc_info_sql_stmt_ddl; }
+  bool IsSelect() const { return type_ == isc_info_sql_stmt_select; }
+
+  std::vector<std::string> ColumnNames() const {
+    std::vector<std::string> names;
+    for (const auto& c : columns_) names.push_back(c.name);
+    return names;
+  }
+
+  void Execute(ITransaction* tra, const Params& params) {
+    Bind(params);
+    Status status;
+    if (IsSelect()) {
+      IResultSet* cursor = statement_->openCursor(&status, tra, input_, inBuffer_.data(), output_, 0);
+      cursor->close(&status);
+      return;
+    }
+    statement_->execute(&status, tra, input_, inBuffer_.data(), output_->getCount(&status) ? output_ : nullptr,
+                        outBuffer_.data());
+  }
+
+  std::size_t Query(IAttachment* attachment, ITransaction* tra, const Params& params,
+                    const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows) {
+    Bind(params);
+    Status status;
+    IResultSet* cursor = statement_->openCursor(&status, tra, input_, inBuffer_.data(), output_, 0);
+    std::size_t rows = 0;
+    try {
+      while ((maxRows == 0 || rows < maxRows) && cursor->fetchNext(&status, outBuffer_.data()) == IStatus::RESULT_OK) {
+        onRow(DecodeRow(attachment, tra));
+        ++rows;
+      }
+      cursor->close(&status);
+    } catch (...) {
+      cursor->release();
+      throw;
+    }
+    return rows;
+  }
+
+ private:
+  // Builds the input message from the named values: text as raw bytes
+  // (character set NONE), costs as doubles.
+  void Bind(const Params& params) {
+    if (names_.empty()) return;
+    std::vector<const ParamValue*> values(names_.size());
+    std::string signature;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      for (const auto& p : params)
+        if (EqualsNoCase(p.name, names_[i])) values[i] = &p.value;
+      if (!values[i]) throw DbError("No value given for the parameter :" + names_[i]);
+      if (auto* s = std::get_if<std::string>(values[i])) {
+        if (s->size() > 32765) throw DbError("The value of :" + names_[i] + " is too long");
+        // Round lengths up so the message layout is reused across values.
+        signature += 'T' + std::to_string(((s->size() + 31) / 32) * 32) + ',';
+      } else {
+        signature += "D,";
+      }
+    }
+    Status status;
+    if (signature != signature_) {
+      IMetadataBuilder* builder = Master()->getMetadataBuilder(&status, static_cast<unsigned>(names_.size()));
+      try {
+        for (unsigned i = 0; i < names_.size(); ++i) {
+          if (auto* s = std::get_if<std::string>(values[i])) {
+            builder->setType(&status, i, SQL_VARYING + 1);
+            builder->setLength(&status, i, static_cast<unsigned>(((s->size() + 31) / 32) * 32));
+            builder->setCharSet(&status, i, 0);
+          } else {
+            builder->setType(&status, i, SQL_DOUBLE + 1);
+            builder->setLength(&status, i, sizeof(double));
+          }
+        }
+        IMessageMetadata* meta = builder->getMetadata(&status);
+        builder->release();
+        if (input_) input_->release();
+        input_ = meta;
+      } catch (...) {
+        builder->release();
+        throw;
+      }
+      signature_ = signature;
+      inBuffer_.assign(input_->getMessageLength(&status), 0);
+      offsets_.clear();
+      for (unsigned i = 0; i < names_.size(); ++i)
+        offsets_.emplace_back(input_->getOffset(&status, i), input_->getNullOffset(&status, i));
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      auto [offset, nullOffset] = offsets_[i];
+      *reinterpret_cast<short*>(&inBuffer_[nullOffset]) = 0;
+      if (auto* s = std::get_if<std::string>(values[i])) {
+        *reinterpret_cast<unsigned short*>(&inBuffer_[offset]) = static_cast<unsigned short>(s->size());
+        std::memcpy(&inBuffer_[offset + sizeof(unsigned short)], s->data(), s->size());
+      } else {
+        double d = std::get<double>(*values[i]);
+        std::memcpy(&inBuffer_[offset], &d, sizeof d);
+      }
+    }
+  }
+
+  std::vector<Value> DecodeRow(IAttachment* attachment, ITransaction* tra) {
+    std::vector<Value> row;
+    row.reserve(columns_.size());
+    const unsigned char* buf = outBuffer_.data();
+    for (const Column& c : columns_) {
+      if (*reinterpret_cast<const short*>(buf + c.nullOffset) != 0) {
+        row.push_back(Value::Null());
+        continue;
+      }
+      const unsigned char* p = buf + c.offset;
+      switch (c.type) {
+        case SQL_TEXT:
+          row.push_back(Value::FromText(std::string(reinterpret_cast<const char*>(p), c.length)));
+          break;
+        case SQL_VARYING: {
+          unsigned short len;
+          std::memcpy(&len, p, sizeof len);
+          row.push_back(Value::FromText(std::string(reinterpret_cast<const char*>(p) + 2, len)));
+          break;
+        }
+        case SQL_SHORT: {
+          std::int16_t v;
+          std::memcpy(&v, p, sizeof v);
+          row.push_back(Value::FromNumber(Scaled(v, c.scale)));
+          break;
+        }
+        case SQL_LONG: {
+          std::int32_t v;
+          std::memcpy(&v, p, sizeof v);
+          row.push_back(Value::FromNumber(Scaled(v, c.scale)));
+          break;
+        }
+        case SQL_INT64: {
+          std::int64_t v;
+          std::memcpy(&v, p, sizeof v);
+          row.push_back(Value::FromNumber(Scaled(v, c.scale)));
+          break;
+        }
+        case SQL_FLOAT: {
+          float v;
+          std::memcpy(&v, p, sizeof v);
+          row.push_back(Value::FromNumber(v));
+          break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+          double v;
+          std::memcpy(&v, p, sizeof v);
+          row.push_back(Value::FromNumber(v));
+          break;
+        }
+        case SQL_BOOLEAN:
+          row.push_back(Value::FromNumber(*p ? 1 : 0));
+          break;
+        case SQL_TYPE_DATE: {
+          unsigned y, m, d;
+          Master()->getUtilInterface()->decodeDate(*reinterpret_cast<const ISC_DATE*>(p), &y, &m, &d);
+          char text[16];
+          std::snprintf(text, sizeof text, "%04u/%02u/%02u", y, m, d);
+          row.push_back(Value::FromText(text));
+          break;
+        }
+        case SQL_TIMESTAMP: {
+          unsigned y, m, d, hh, mm, ss, frac;
+          auto* ts = reinterpret_cast<const ISC_TIMESTAMP*>(p);
+          Master()->getUtilInterface()->decodeDate(ts->timestamp_date, &y, &m, &d);
+          Master()->getUtilInterface()->decodeTime(ts->timestamp_time, &hh, &mm, &ss, &frac);
+          char text[32];
+          std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", y, m, d, hh, mm, ss);
+          row.push_back(Value::FromText(text));
+          break;
+        }
+        case SQL_TYPE_TIME: {
+          unsigned hh, mm, ss, frac;
+          Master()->getUtilInterface()->decodeTime(*reinterpret_cast<const ISC_TIME*>(p), &hh, &mm, &ss, &frac);
+          char text[16];
+          std::snprintf(text, sizeof text, "%02u:%02u:%02u", hh, mm, ss);
+          row.push_back(Value::FromText(text));
+          break;
+        }
+        case SQL_BLOB:
+          row.push_back(Value::FromText(ReadBlob(attachment, tra, *reinterpret_cast<const ISC_QUAD*>(p))));
+          break;
+        default:
+          throw DbError("Column " + c.name + " has a type this program cannot read");
+      }
+    }
+    return row;
+  }
+
+  static std::string ReadBlob(IAttachment* attachment, ITransaction* tra, ISC_QUAD id) {
+    Status status;
+    IBlob* blob = attachment->openBlob(&status, tra, &id, 0, nullptr);
+    std::string text;
+    try {
+      char segment[16384];
+      unsigned got = 0;
+      for (;;) {
+        int rc = blob->getSegment(&status, sizeof segment, segment, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+          text.append(segment, got);
+          continue;
+        }
+        break;
+      }
+      blob->close(&status);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return text;
+  }
+
+  IStatement* statement_ = nullptr;
+  unsigned type_ = 0;
+  std::vector<std::string> names_;
+  IMessageMetadata* output_ = nullptr;
+  std::vector<Column> columns_;
+  std::vector<unsigned char> outBuffer_;
+  IMessageMetadata* input_ = nullptr;
+  std::string signature_;
+  std::vector<unsigned char> inBuffer_;
+  std::vector<std::pair<unsigned, unsigned>> offsets_;
+};
+
+namespace {
+
+std::vector<unsigned char> BuildDpb(const ConnectionSettings& s, bool create) {
+  Status status;
+  IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+  try {
+    if (!s.userName.empty()) dpb->insertString(&status, isc_dpb_user_name, s.userName.c_str());
+    if (s.password) dpb->insertString(&status, isc_dpb_password, s.password->c_str());
+    if (!s.roleName.empty()) dpb->insertString(&status, isc_dpb_sql_role_name, s.roleName.c_str());
+    if (!s.serverCharSet.empty()) dpb->insertString(&status, isc_dpb_lc_ctype, s.serverCharSet.c_str());
+    dpb->insertInt(&status, isc_dpb_sql_dialect, s.sqlDialect);
+    if (create) dpb->insertInt(&status, isc_dpb_page_size, 8192);
+    const unsigned char* buffer = dpb->getBuffer(&status);
+    std::vector<unsigned char> bytes(buffer, buffer + dpb->getBufferLength(&status));
+    dpb->dispose();
+    return bytes;
+  } catch (...) {
+    dpb->dispose();
+    throw;
+  }
+}
+
+}  // namespace
+
+Connection::Connection(ConnectionSettings settings) : settings_(std::move(settings)) {}
+
+Connection::~Connection() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void Connection::SetDatabase(std::string database) { settings_.database = std::move(database); }
+
+void Connection::Open() {
+  if (attachment_) return;
+  auto dpb = BuildDpb(settings_, false);
+  try {
+    Status status;
+    IProvider* provider = Master()->getDispatcher();
+    try {
+      attachment_ = provider->attachDatabase(&status, settings_.database.c_str(), static_cast<unsigned>(dpb.size()),
+                                             dpb.data());
+    } catch (...) {
+      provider->release();
+      throw;
+    }
+    provider->release();
+  } catch (const FbException& e) {
+    std::memset(dpb.data(), 0, dpb.size());
+    throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()));
+  }
+  std::memset(dpb.data(), 0, dpb.size());  // it held the password
+}
+
+void Connection::CreateDatabase(const std::string& database, const ConnectionSettings& settings) {
+  auto dpb = BuildDpb(settings, true);
+  try {
+    Status status;
+    IProvider* provider = Master()->getDispatcher();
+    IAttachment* attachment = nullptr;
+    try {
+      attachment = provider->createDatabase(&status, database.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+    } catch (...) {
+      provider->release();
+      throw;
+    }
+    provider->release();
+    attachment->detach(&status);
+  } catch (const FbException& e) {
+    throw ConnectError("Cannot create the database " + database + ": " + FormatStatus(e.getStatus()));
+  }
+}
+
+void Connection::Close() {
+  statements_.clear();
+  if (transaction_) {
+    try {
+      Status status;
+      transaction_->commit(&status);
+    } catch (const FbException&) {
+      transaction_->release();
+    }
+    transaction_ = nullptr;
+  }
+  if (attachment_) {
+    try {
+      Status status;
+      attachment_->detach(&status);
+    } catch (const FbException&) {
+      attachment_->release();
+    }
+    attachment_ = nullptr;
+  }
+}
+
+void Connection::StartTransaction() {
+  Status status;
+  IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+  try {
+    tpb->insertTag(&status, isc_tpb_write);
+    if (EqualsNoCase(settings_.transIsolation, "RepeatableRead")) {
+      tpb->insertTag(&status, isc_tpb_concurrency);
+    } else {
+      tpb->insertTag(&status, isc_tpb_read_committed);
+      tpb->insertTag(&status, isc_tpb_rec_version);
+    }
+    tpb->insertTag(&status, settings_.waitOnLocks ? isc_tpb_wait : isc_tpb_nowait);
+    // Every statement that changes data is committed by the engine as it
+    // completes: each write is final at once, at the cost of one commit.
+    tpb->insertTag(&status, isc_tpb_autocommit);
+    transaction_ = attachment_->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
+    tpb->dispose();
+  } catch (...) {
+    tpb->dispose();
+    throw;
+  }
+}
+
+ITransaction* Connection::Transaction() {
+  Open();
+  if (!transaction_) {
+    try {
+      StartTransaction();
+    } catch (const FbException& e) {
+      Rethrow(e);
+    }
+  }
+  return transaction_;
+}
+
+PreparedStatement& Connection::Prepare(const std::string& text) {
+  auto it = statements_.find(text);
+  if (it != statements_.end()) return *it->second;
+  ITransaction* tra = Transaction();
+  auto statement = std::make_unique<PreparedStatement>(attachment_, tra, text, settings_.sqlDialect);
+  ++stats_.prepares;
+  if (statement->IsDdl()) {
+    // Definitions change under prepared statements: let them go first.
+    statements_.clear();
+  }
+  return *statements_.emplace(text, std::move(statement)).first->second;
+}
+
+void Connection::StatementDone(bool changedDefinitions) {
+  // The unit of commit. Data changes are committed by the engine after each
+  // statement (auto-commit transaction); a change of definitions is
+  // committed for good at once and forgets the prepared statements.
+  if (changedDefinitions) {
+    statements_.clear();
+    Checkpoint();
+  }
+}
+
+void Connection::Execute(const std::string& text, const Params& params) {
+  bool ddl = false;
+  try {
+    ITransaction* tra = Transaction();
+    PreparedStatement& statement = Prepare(text);
+    ddl = statement.IsDdl();
+    ++stats_.writes;
+    statement.Execute(tra, params);
+  } catch (const FbException& e) {
+    if (ddl) statements_.clear();
+    Rethrow(e);
+  }
+  StatementDone(ddl);
+}
+
+void Connection::Query(const std::string& text, const Params& params,
+                       const std::function<void(const std::vector<std::string>&)>& onColumns,
+                       const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows) {
+  try {
+    ITransaction* tra = Transaction();
+    PreparedStatement& statement = Prepare(text);
+    ++stats_.reads;
+    onColumns(statement.ColumnNames());
+    stats_.rowsFetched += statement.Query(attachment_, tra, params, onRow, maxRows);
+  } catch (const FbException& e) {
+    Rethrow(e);
+  }
+}
+
+void Connection::Checkpoint() {
+  if (!transaction_) return;
+  try {
+    Status status;
+    transaction_->commit(&status);
+    transaction_ = nullptr;
+    ++stats_.commits;
+  } catch (const FbException& e) {
+    transaction_->release();
+    transaction_ = nullptr;
+    Rethrow(e);
+  }
+}
+
+}  // namespace avgcost

@@ -1,0 +1,43 @@
+#pragma once
+// The settings of a named database connection, read from the connections
+// file (one INI section per connection name) when the connection opens.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace avgcost {
+
+inline constexpr const char* kDefaultConnectionName = "Lumvex";
+inline constexpr const char* kConnectionsFileName = "connections.ini";
+
+struct ConnectionSettings {
+  std::string driverName = "Interbase";
+  // A Firebird connection string: a file path opens the database embedded,
+  // "host:path" or "host/port:path" reaches a server.
+  std::string database = "c:\\lumvex\\data\\posdata.gdb";
+  std::string roleName = "RoleName";
+  std::string userName = "sysdba";
+  std::optional<std::string> password;  // never logged, never shown
+  std::string serverCharSet;            // empty: texts pass as raw bytes
+  int sqlDialect = 3;
+  std::string blobSize = "-1";
+  bool commitRetain = false;
+  bool waitOnLocks = true;
+  std::string transIsolation = "ReadCommited";
+  bool trimChar = false;
+  std::string localeCode = "0000";
+};
+
+// Reads section `name` of `file`; keys that are missing keep the defaults
+// above. Throws DbError when the file or the section is missing, and when
+// the file holds a password while group or others may read it.
+ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std::string_view name);
+
+// The connections file beside the running executable.
+std::filesystem::path DefaultConnectionsFile();
+
+// The folder of the running executable.
+std::filesystem::path ExecutableFolder();
+
+}  // namespace avgcost

@@ -1,0 +1,80 @@
+#include "db/named_parameters.h"
+
+namespace avgcost {
+namespace {
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+
+// Copies a quoted run starting at text[i] (the quote) up to its closing
+// quote; a doubled quote is an escaped one. Returns the index after it.
+size_t CopyQuoted(std::string_view text, size_t i, std::string& out) {
+  char quote = text[i];
+  out += text[i++];
+  while (i < text.size()) {
+    out += text[i];
+    if (text[i++] == quote) {
+      if (i < text.size() && text[i] == quote) {
+        out += text[i++];
+        continue;
+      }
+      break;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+PositionalText ToPositional(std::string_view text) {
+  PositionalText result;
+  result.text.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\'' || c == '"') {
+      i = CopyQuoted(text, i, result.text);
+    } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+      size_t end = text.find('\n', i);
+      if (end == std::string_view::npos) end = text.size();
+      result.text.append(text.substr(i, end - i));
+      i = end;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      size_t end = text.find("*/", i + 2);
+      end = end == std::string_view::npos ? text.size() : end + 2;
+      result.text.append(text.substr(i, end - i));
+      i = end;
+    } else if (c == ':' && i + 1 < text.size() && IsNameChar(text[i + 1])) {
+      size_t start = ++i;
+      while (i < text.size() && IsNameChar(text[i])) ++i;
+      result.names.push_back(UpperAscii(text.substr(start, i - start)));
+      result.text += '?';
+    } else {
+      result.text += c;
+      ++i;
+    }
+  }
+  return result;
+}
+
+}  // namespace avgcost

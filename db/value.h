@@ -1,0 +1,46 @@
+#pragma once
+// A field of a result row, and a parameter value of a statement.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace avgcost {
+
+// One field as it came from the database. Texts keep their bytes (Big5);
+// every numeric type arrives as a double.
+struct Value {
+  enum class Kind { Null, Text, Number };
+  Kind kind = Kind::Null;
+  std::string text;   // Kind::Text: the stored bytes
+  double number = 0;  // Kind::Number
+
+  static Value Null() { return {}; }
+  static Value FromText(std::string s) { return {Kind::Text, std::move(s), 0}; }
+  static Value FromNumber(double d) { return {Kind::Number, {}, d}; }
+
+  bool IsNull() const { return kind == Kind::Null; }
+  // The field as text: empty for null, numbers in their general form.
+  std::string AsText() const;
+  // The field as a number. Throws for null or text that is not a number.
+  double AsNumber(std::string_view fieldName) const;
+};
+
+// A statement parameter: identifiers, keys and dates as text (database
+// bytes, passed unchanged), costs as doubles.
+using ParamValue = std::variant<std::string, double>;
+
+struct Param {
+  std::string name;
+  ParamValue value;
+};
+using Params = std::vector<Param>;
+
+// A statement's text as a list of lines.
+using Lines = std::vector<std::string>;
+
+// The lines in order, each followed by CR LF.
+std::string JoinLines(const Lines& lines);
+
+}  // namespace avgcost

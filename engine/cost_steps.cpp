@@ -1,0 +1,62 @@
+#include "engine/cost_steps.h"
+
+#include "db/number_text.h"
+#include "db/round_cost.h"
+#include "settings/big5.h"
+
+namespace avgcost {
+
+void ProductCostWalk::StartProduct(const Value& firstCost, const std::string& stocktakeDate) {
+  cost_.Start(firstCost.AsNumber("FIRST_cost"));
+  if (stocktakeDate.empty()) return;
+  runner_.Query({"select * from CHGQTY_SUB ", " where PROD_ID = :PROD_ID ", " and BILL_DATE = :BILL_DATE "},
+                {{"PROD_ID", productId_}, {"BILL_DATE", stocktakeDate}});
+  // The counted quantity arrives through the ledger's count rows, so only
+  // the average is taken from the line here.
+  if (!runner_.FieldText(0).empty()) cost_.Start(runner_.FieldValue("AVG_COST"));
+}
+
+void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
+  RowClass kind = ClassifyFlag(row.flag.text, row.flag.IsNull());
+  if (!ChangesAverage(kind)) return;
+
+  const std::string billDate = row.billDate.AsText();
+  runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+                  {{"PROD_ID", productId_}, {"CHG_DATE", billDate}});
+  AverageStep step = cost_.Apply(row.qty.AsNumber("QTY"), row.amt.AsNumber("AMT"));
+
+  if (trace && kind != RowClass::AssemblyOutput) observer_.InfoLine(TraceLine(billDate, step, cost_.Avg()));
+
+  const double previous = RoundCost3(step.previousAvg);
+  const double current = RoundCost3(cost_.Avg());
+  runner_.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
+                  {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
+
+  const std::string key = row.keyInTime.AsText();
+  Params params{{"O_AVG", previous}, {"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}};
+  if (kind == RowClass::AssemblyOutput) {
+    runner_.Execute({"UPDATE ASMPROD_TARSUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                     " AND KEYINTIME = :KEYINTIME "},
+                    params);
+    return;
+  }
+  runner_.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                   " AND KEYINTIME = :KEYINTIME "},
+                  params);
+  if (kind == RowClass::PurchaseReturn) {
+    runner_.Execute({"UPDATE INSTORAGEBK_SUB SET N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                     " AND KEYINTIME = :KEYINTIME "},
+                    {{"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}});
+  }
+}
+
+void ProductCostWalk::CloseRow(const LedgerRow& row) { cost_.Close(row.qty.AsNumber("QTY")); }
+
+std::string TraceLine(const std::string& billDate, const AverageStep& step, double newAvg) {
+  auto cut10 = [](std::string s) { return s.size() > 10 ? s.substr(0, 10) : s; };
+  return "進" + FromBig5(billDate) + "__" + "tm__" + GeneralNumberText(step.newAmount) + "__ts__" +
+         GeneralNumberText(step.newQty) + "__O$" + cut10(GeneralNumberText(RoundCost3(step.previousAvg))) + "__N$" +
+         cut10(GeneralNumberText(RoundCost3(newAvg)));
+}
+
+}  // namespace avgcost

@@ -1,0 +1,46 @@
+#pragma once
+// The statements around the running average of one product: the stocktake
+// lookup that opens it, and the daily average and the purchase and
+// assembly lines that each average-changing row writes.
+#include <string>
+
+#include "db/statement_runner.h"
+#include "db/value.h"
+#include "engine/run_observer.h"
+#include "engine/running_cost.h"
+
+namespace avgcost {
+
+// One row of a loaded ledger, by reference into the result set.
+struct LedgerRow {
+  const Value& flag;
+  const Value& billDate;
+  const Value& keyInTime;
+  const Value& qty;
+  const Value& amt;
+};
+
+class ProductCostWalk {
+ public:
+  ProductCostWalk(StatementRunner& runner, RunObserver& observer, std::string productId)
+      : runner_(runner), observer_(observer), productId_(std::move(productId)) {}
+
+  // Quantity 0, average `firstCost`; from a stocktake date the average of
+  // the product's first stocktake line of that date, when it has one.
+  void StartProduct(const Value& firstCost, const std::string& stocktakeDate);
+  void ApplyRow(const LedgerRow& row, bool trace);
+  void CloseRow(const LedgerRow& row);
+
+  const RunningCost& State() const { return cost_; }
+
+ private:
+  StatementRunner& runner_;
+  RunObserver& observer_;
+  std::string productId_;  // database bytes
+  RunningCost cost_;
+};
+
+// The trace line of a purchase row, as the single-product run logs it.
+std::string TraceLine(const std::string& billDate, const AverageStep& step, double newAvg);
+
+}  // namespace avgcost

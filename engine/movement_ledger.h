@@ -1,0 +1,23 @@
+#pragma once
+// A product's whole movement history gathered by one statement: the
+// opening balance (or the stocktake count) and thirteen movement sources,
+// summed per document and signed, in date, key and flag order.
+#include <string>
+
+#include "db/connection.h"
+#include "db/result_set.h"
+#include "db/value.h"
+#include "engine/reset_options.h"
+
+namespace avgcost {
+
+// The statement's lines; the product id is the parameter :PROD_ID and the
+// stocktake date :STOCKTAKE_DATE. Only a cost basis of 0 or 1 builds one.
+Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake);
+
+// Loads the ledger of `productId` (database bytes) into `ledger`.
+// `stocktakeDate` is empty or "yyyy/mm/dd".
+void LoadLedger(Connection& connection, ResultSet& ledger, const std::string& productId,
+                const std::string& stocktakeDate, int costTax, ResetMode mode);
+
+}  // namespace avgcost

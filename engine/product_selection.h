@@ -1,0 +1,22 @@
+#pragma once
+// Which products a run works on, in product id order.
+#include <string>
+
+#include "db/connection.h"
+#include "db/result_set.h"
+#include "engine/reset_options.h"
+
+namespace avgcost {
+
+// The statement and its parameters for the options; `productId` is the
+// operator's product id as database bytes.
+struct ProductSelection {
+  Lines lines;
+  Params params;
+};
+ProductSelection BuildProductSelection(const ResetOptions& options, const std::string& productId);
+
+void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options,
+                    const std::string& productId);
+
+}  // namespace avgcost

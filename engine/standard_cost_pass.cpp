@@ -1,0 +1,59 @@
+#include "engine/standard_cost_pass.h"
+
+#include "db/maintenance.h"
+#include "engine/text_util.h"
+
+namespace avgcost {
+namespace {
+
+// A null or unreadable value reads as the fallback.
+double NumberOr(const Value& v, double fallback) {
+  if (v.IsNull()) return fallback;
+  try {
+    return v.AsNumber("");
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+}  // namespace
+
+void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
+                         const std::string& productId) {
+  if (IndexMissing(runner, "IDX_INSTORAGE_SUB1"))
+    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUB1 ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
+
+  Lines selection{
+      "SELECT PROD_ID,MASTERBILLID,KEYINTIME,V_PRICE,PACK_QTY  FROM INSTORAGE_SUB WHERE STD_COST   = 0 AND AMT <> 0 AND BILL_KIND='一般'"};
+  Params params;
+  if (options.specifiedDateOn) {
+    selection.push_back(" AND BILL_DATE >= :SPECIFIED_DATE ");
+    params.push_back({"SPECIFIED_DATE", options.specifiedDate});
+  }
+  if (!Trim(options.productId).empty()) {
+    selection.push_back(" AND PROD_ID = :PROD_ID ");
+    params.push_back({"PROD_ID", productId});
+  }
+  scratch.Load(runner.GetConnection(), JoinLines(selection), params);
+
+  const std::size_t prodCol = scratch.ColumnIndex("PROD_ID"), billCol = scratch.ColumnIndex("MASTERBILLID"),
+                    keyCol = scratch.ColumnIndex("KEYINTIME"), priceCol = scratch.ColumnIndex("V_PRICE"),
+                    packCol = scratch.ColumnIndex("PACK_QTY");
+  for (; !scratch.Eof(); scratch.Next()) {
+    double price = NumberOr(scratch.Field(priceCol), 0);
+    double pack = NumberOr(scratch.Field(packCol), 1);
+    if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
+    runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
+                    " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME "},
+                   {{"STD_COST", price / pack},
+                    {"PROD_ID", scratch.Field(prodCol).AsText()},
+                    {"MASTERBILLID", scratch.Field(billCol).AsText()},
+                    {"KEYINTIME", scratch.Field(keyCol).AsText()}});
+  }
+
+  if (IndexMissing(runner, "IDX_INSTORAGE_SUBIK"))
+    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUBIK ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
+  PrepareTempDayAvg(runner);
+}
+
+}  // namespace avgcost

@@ -1,0 +1,17 @@
+#pragma once
+// Before any average is computed: fills the missing standard cost of
+// ordinary purchase lines, makes sure of the two purchase-line indexes,
+// and empties the work table of daily averages.
+#include <string>
+
+#include "db/result_set.h"
+#include "db/statement_runner.h"
+#include "engine/reset_options.h"
+
+namespace avgcost {
+
+// `productId` is the operator's product id as database bytes.
+void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
+                         const std::string& productId);
+
+}  // namespace avgcost

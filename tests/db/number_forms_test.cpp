@@ -1,0 +1,58 @@
+// Pure conversions of the database layer: cost rounding, the log's number
+// form, named parameters and Big5.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "db/named_parameters.h"
+#include "db/number_text.h"
+#include "db/round_cost.h"
+#include "settings/big5.h"
+
+namespace avgcost {
+namespace {
+
+TEST(RoundCost3, RoundsHalvesAwayFromZeroOnEighteenDigits) {
+  struct Case {
+    double in, out;
+  } cases[] = {
+      {2.0004, 2},       {-1.23456, -1.235}, {12.3456, 12.346},   {0, 0},       {0.0625, 0.063},
+      {-0.0625, -0.063}, {0.0005, 0.001},    {0.00049, 0},        {1.5, 1.5},   {123456789.12345, 123456789.123},
+      {-0.0004, 0},      {2.675, 2.675},     {100.0 / 3, 33.333}, {1e-20, 0},   {999.9995, 1000}, {1.0005, 1},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundCost3(c.in), c.out) << c.in;
+  EXPECT_EQ(RoundCost3(std::numeric_limits<double>::infinity()), 0);
+  EXPECT_EQ(RoundCost3(std::nan("")), 0);
+  EXPECT_EQ(RoundCost3(1e300), 1e300);  // nothing left to round
+}
+
+TEST(GeneralNumberText, FifteenDigitsNoTrailingZeros) {
+  struct Case {
+    double in;
+    const char* out;
+  } cases[] = {{12.346, "12.346"}, {12.5, "12.5"}, {0, "0"},        {-0.0, "0"},         {1234.5, "1234.5"},
+               {100, "100"},       {-2, "-2"},     {0.1 + 0.2, "0.3"}, {1e20, "1E20"}, {0.00001, "1E-5"},
+               {1234567.125, "1234567.125"}};
+  for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.in), c.out) << c.in;
+}
+
+TEST(NamedParameters, MarkersOutsideQuotesAndCommentsOnly) {
+  auto p = ToPositional("select ':A', \"x:y\" from t -- :C\r\n where a = :prod_id and b=:Prod_Id and c = :X1 /* :D */ :");
+  EXPECT_EQ(p.text, "select ':A', \"x:y\" from t -- :C\r\n where a = ? and b=? and c = ? /* :D */ :");
+  EXPECT_EQ(p.names, (std::vector<std::string>{"PROD_ID", "PROD_ID", "X1"}));
+  auto escaped = ToPositional("select 'it''s :not' from t where a=:YES");
+  EXPECT_EQ(escaped.names, std::vector<std::string>{"YES"});
+}
+
+TEST(Big5, RoundTripsAndReplacesInvalidBytes) {
+  std::string big5 = ToBig5("進貨退回");
+  EXPECT_EQ(big5.size(), 8u);
+  EXPECT_EQ(FromBig5(big5), "進貨退回");
+  EXPECT_EQ(FromBig5("A\xFF" "B"), "A\xEF\xBF\xBD" "B");
+  EXPECT_EQ(FromBig5(std::string("\xB6\xB6", 1)), "\xEF\xBF\xBD");  // a lead byte cut off
+  EXPECT_THROW(ToBig5("😀"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace avgcost

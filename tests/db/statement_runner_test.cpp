@@ -1,0 +1,96 @@
+// The statement runner against a real embedded database.
+#include <gtest/gtest.h>
+
+#include "db/db_error.h"
+#include "db/statement_runner.h"
+#include "settings/big5.h"
+#include "support/test_database.h"
+
+namespace avgcost {
+namespace {
+
+class StatementRunnerTest : public ::testing::Test {
+ protected:
+  test::TestDatabase db;
+  StatementRunner runner{db.Conn()};
+};
+
+TEST_F(StatementRunnerTest, LinesAreJoinedWithLineBreaks) {
+  // A comment on the first line only ends at the break after it.
+  runner.Query({"select 'A' as X from RDB$DATABASE -- first line", "union all select 'B' from RDB$DATABASE"});
+  EXPECT_EQ(runner.FieldText("X"), "A");
+  EXPECT_EQ(JoinLines({"a", " b "}), "a\r\n b \r\n");
+}
+
+TEST_F(StatementRunnerTest, ParametersMatchByNameInAnyCaseAndRepeat) {
+  runner.Execute({"INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, FIRST_COST, PROD_NAME)",
+                  " VALUES (:prod_id, 'Y', :First_Cost, ':NOT_A_PARAM')"},
+                 {{"PROD_ID", std::string("P001")}, {"FIRST_COST", 12.5}});
+  runner.Query({"SELECT PROD_ID, FIRST_COST, PROD_NAME FROM PRODUCT WHERE PROD_ID = :P OR PROD_ID = :p"},
+               {{"p", std::string("P001")}});
+  EXPECT_EQ(runner.FieldText("prod_id"), "P001");
+  EXPECT_DOUBLE_EQ(runner.FieldValue("First_Cost"), 12.5);
+  EXPECT_EQ(runner.FieldText("PROD_NAME"), ":NOT_A_PARAM");
+  EXPECT_EQ(runner.FieldText(0), "P001");
+}
+
+TEST_F(StatementRunnerTest, MissingParameterValueIsAnError) {
+  EXPECT_THROW(runner.Query({"SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = :PROD_ID"}), DbError);
+}
+
+TEST_F(StatementRunnerTest, EmptyResultReadsNullAndEmptyForEveryField) {
+  runner.Query({"SELECT PROD_ID, FIRST_COST FROM PRODUCT WHERE PROD_ID = 'none'"});
+  EXPECT_TRUE(runner.FieldIsNull("PROD_ID"));
+  EXPECT_TRUE(runner.FieldIsNull(0));
+  EXPECT_TRUE(runner.FieldIsNull("FIRST_COST"));
+  EXPECT_EQ(runner.FieldText("FIRST_COST"), "");
+  EXPECT_EQ(runner.FieldText(0), "");
+  EXPECT_THROW(runner.FieldValue("FIRST_COST"), DbError);  // no number to convert
+  EXPECT_THROW(runner.FieldText("NO_SUCH_FIELD"), DbError);
+}
+
+TEST_F(StatementRunnerTest, OnlyTheFirstRowIsKept) {
+  db.Exec("INSERT INTO PRODUCT (PROD_ID) VALUES ('B')");
+  db.Exec("INSERT INTO PRODUCT (PROD_ID) VALUES ('A')");
+  runner.Query({"SELECT PROD_ID FROM PRODUCT ORDER BY PROD_ID"});
+  EXPECT_EQ(runner.FieldText("PROD_ID"), "A");
+}
+
+TEST_F(StatementRunnerTest, Big5TextsPassUnchangedBothWays) {
+  const std::string name = ToBig5("平均成本重置");
+  runner.Execute({"INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STOCK_QTY) VALUES ('X', :NAME, 'Y')"}, {{"NAME", name}});
+  runner.Query({"SELECT PROD_NAME FROM PRODUCT WHERE PROD_NAME = '平均成本重置'"});
+  EXPECT_EQ(runner.FieldText("PROD_NAME"), name);
+  // The bytes stored are the Big5 ones: 2 per character.
+  EXPECT_DOUBLE_EQ(db.Number("SELECT OCTET_LENGTH(PROD_NAME) FROM PRODUCT"), 12);
+}
+
+TEST_F(StatementRunnerTest, EachStatementIsCommittedOnItsOwn) {
+  runner.Execute({"INSERT INTO PRODUCT (PROD_ID) VALUES ('C1')"});
+  // Another attachment sees it at once.
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT"), "1");
+  EXPECT_THROW(runner.Execute({"INSERT INTO PRODUCT (PROD_ID) VALUES ('C1')"}), DbError);  // key violation
+  runner.Execute({"INSERT INTO PRODUCT (PROD_ID) VALUES ('C2')"});
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT"), "2");
+}
+
+TEST_F(StatementRunnerTest, DatabaseErrorsCarryTheDatabaseMessage) {
+  try {
+    runner.Execute({"UPDATE NO_SUCH_TABLE SET A = 1"});
+    FAIL();
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("NO_SUCH_TABLE"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(StatementRunnerTest, NumericColumnsReadAsNumbersAndText) {
+  db.Exec("INSERT INTO PRODUCT (PROD_ID, BEFORE_QTY, FIRST_COST) VALUES ('N', 10.5, 0.1)");
+  runner.Query({"SELECT BEFORE_QTY, FIRST_COST, CAST(NULL AS INTEGER) AS NOTHING FROM PRODUCT"});
+  EXPECT_DOUBLE_EQ(runner.FieldValue("BEFORE_QTY"), 10.5);
+  EXPECT_EQ(runner.FieldText("BEFORE_QTY"), "10.5");
+  EXPECT_EQ(runner.FieldText("FIRST_COST"), "0.1");
+  EXPECT_TRUE(runner.FieldIsNull("NOTHING"));
+}
+
+}  // namespace
+}  // namespace avgcost

@@ -1,0 +1,96 @@
+#include "support/test_database.h"
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "db/maintenance.h"
+#include "db/sql_script.h"
+#include "settings/big5.h"
+
+namespace avgcost::test {
+namespace {
+
+ConnectionSettings EmbeddedSettings(const std::string& path) {
+  ConnectionSettings s;
+  s.database = path;
+  return s;
+}
+
+}  // namespace
+
+std::string SchemaTemplatePath() {
+  static TempDir* folder = new TempDir();  // lives as long as the program
+  static std::string path;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    path = (folder->Path() / "schema.fdb").string();
+    std::ifstream in(AVGCOST_SCHEMA_SQL);
+    std::stringstream script;
+    script << in.rdbuf();
+    Connection::CreateDatabase(path, EmbeddedSettings(path));
+    Connection connection(EmbeddedSettings(path));
+    RunSqlScript(connection, script.str());
+  });
+  return path;
+}
+
+TestDatabase::TestDatabase() {
+  path_ = (dir_.Path() / "test.fdb").string();
+  std::filesystem::copy_file(SchemaTemplatePath(), path_);
+  connection_ = std::make_unique<Connection>(Settings());
+}
+
+TestDatabase::~TestDatabase() {
+  connection_.reset();
+  checker_.reset();
+}
+
+ConnectionSettings TestDatabase::Settings() const { return EmbeddedSettings(path_); }
+
+Connection& TestDatabase::Checker() {
+  if (!checker_) checker_ = std::make_unique<Connection>(Settings());
+  return *checker_;
+}
+
+void TestDatabase::Exec(const std::string& sql, const Params& params) {
+  Checker().Execute(ToBig5(sql), params);
+  Checker().Checkpoint();
+}
+
+std::vector<std::vector<Value>> TestDatabase::Rows(const std::string& sql, const Params& params) {
+  std::vector<std::vector<Value>> rows;
+  Checker().Checkpoint();  // see what others committed since
+  Checker().Query(
+      ToBig5(sql), params, [](const std::vector<std::string>&) {},
+      [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
+  return rows;
+}
+
+Value TestDatabase::Scalar(const std::string& sql, const Params& params) {
+  auto rows = Rows(sql, params);
+  if (rows.empty() || rows[0].empty()) return Value::Null();
+  return rows[0][0];
+}
+
+double TestDatabase::Number(const std::string& sql, const Params& params) {
+  return Scalar(sql, params).AsNumber(sql);
+}
+
+std::string TestDatabase::Text(const std::string& sql, const Params& params) {
+  return FromBig5(Scalar(sql, params).AsText());
+}
+
+int TestDatabase::TriggerHits() { return static_cast<int>(Number("SELECT SUM(HITS) FROM TRIGGER_HITS")); }
+
+std::string TestDatabase::TriggerStates() {
+  std::string states;
+  for (const char* name : TriggerSuspension::kTriggers) {
+    Value v = Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + std::string(name) +
+                     "'");
+    states += v.IsNull() ? "?" : v.AsText();
+  }
+  return states;
+}
+
+}  // namespace avgcost::test

@@ -1,0 +1,54 @@
+#pragma once
+// A fresh embedded database built from the suite's schema script, one per
+// test, in a temporary folder of its own.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/value.h"
+#include "support/temp_dir.h"
+
+namespace avgcost::test {
+
+class TestDatabase {
+ public:
+  TestDatabase();
+  ~TestDatabase();
+
+  const std::string& Path() const { return path_; }
+  const TempDir& Folder() const { return dir_; }
+  ConnectionSettings Settings() const;
+
+  // The connection under test (opens lazily).
+  Connection& Conn() { return *connection_; }
+  // Drops the connection under test, so another process may attach.
+  void Disconnect() { connection_.reset(); }
+  void Reconnect() { connection_ = std::make_unique<Connection>(Settings()); }
+
+  // Seeding and checking, on a connection of their own. SQL texts are UTF-8
+  // and go to the database as Big5.
+  void Exec(const std::string& sql, const Params& params = {});
+  std::vector<std::vector<Value>> Rows(const std::string& sql, const Params& params = {});
+  Value Scalar(const std::string& sql, const Params& params = {});
+  double Number(const std::string& sql, const Params& params = {});
+  // Text read back and shown as UTF-8.
+  std::string Text(const std::string& sql, const Params& params = {});
+  // Firings counted by the stand-ins of the seven stock triggers.
+  int TriggerHits();
+  // RDB$TRIGGER_INACTIVE of each of the seven, in their order ("0" active).
+  std::string TriggerStates();
+
+ private:
+  Connection& Checker();
+
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<Connection> checker_;
+};
+
+// The schema database is built once per test program and copied per test.
+std::string SchemaTemplatePath();
+
+}  // namespace avgcost::test
