@@ -38,7 +38,7 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
     throw DbError("The connections file " + file.string() + " is missing; it must hold the section [" +
                   std::string(name) + "]");
   IniFile ini = IniFile::Load(file);
-  if (!ini.Get(name, "Database"))  // TODO HasSection
+  if (!ini.HasSection(name))
     throw DbError("The connections file " + file.string() + " has no section [" + std::string(name) + "]");
 
   ConnectionSettings s;

@@ -29,8 +29,8 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   if (options.mode == ResetMode::AddCost) CleanUpAddCost();
   SettleStocktakeDate(options);
 
-  TriggerSuspension::Suspend(runner_);
   try {
+    TriggerSuspension::Suspend(runner_);
     RunStandardCostPass(runner_, ledger_, options, productId);
     SelectProducts(connection_, products_, options, productId);
   } catch (...) {

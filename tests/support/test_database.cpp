@@ -81,6 +81,27 @@ std::string TestDatabase::Text(const std::string& sql, const Params& params) {
   return FromBig5(Scalar(sql, params).AsText());
 }
 
+void TestDatabase::Insert(const std::string& table, const std::vector<std::pair<std::string, Cell>>& row) {
+  std::string columns, values;
+  Params params;
+  for (const auto& [name, cell] : row) {
+    columns += (columns.empty() ? "" : ", ") + name;
+    if (std::holds_alternative<std::nullopt_t>(cell)) {
+      values += std::string(values.empty() ? "" : ", ") + "NULL";
+      continue;
+    }
+    values += std::string(values.empty() ? "" : ", ") + ":" + name;
+    if (auto* text = std::get_if<std::string>(&cell))
+      params.push_back({name, ToBig5(*text)});
+    else
+      params.push_back({name, std::get<double>(cell)});
+  }
+  Checker().Execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")", params);
+  // Commit for good: a retained transaction would keep the table locked
+  // against the run's index creation.
+  Checker().Checkpoint();
+}
+
 int TestDatabase::TriggerHits() { return static_cast<int>(Number("SELECT SUM(HITS) FROM TRIGGER_HITS")); }
 
 std::string TestDatabase::TriggerStates() {

@@ -2,6 +2,9 @@
 // A fresh embedded database built from the suite's schema script, one per
 // test, in a temporary folder of its own.
 #include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,9 @@ class TestDatabase {
   double Number(const std::string& sql, const Params& params = {});
   // Text read back and shown as UTF-8.
   std::string Text(const std::string& sql, const Params& params = {});
+  // Inserts one row; texts are UTF-8 (stored as Big5), std::nullopt is null.
+  using Cell = std::variant<std::string, double, std::nullopt_t>;
+  void Insert(const std::string& table, const std::vector<std::pair<std::string, Cell>>& row);
   // Firings counted by the stand-ins of the seven stock triggers.
   int TriggerHits();
   // RDB$TRIGGER_INACTIVE of each of the seven, in their order ("0" active).

@@ -1,0 +1,456 @@
+#include "app/form_avg_cost_reset.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "app/masked_date_edit.h"
+#include "app/radio_group.h"
+#include "app/window_fonts.h"
+#include "db/connection_settings.h"
+#include "db/statement_runner.h"
+#include "settings/remembered_state.h"
+
+namespace avgcost {
+namespace {
+
+const QColor kPanelColour(255, 255, 128);  // light yellow
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QFrame* MakePanel(const char* name, bool coloured, QWidget* parent) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QLatin1String(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setLineWidth(1);
+  if (coloured) {
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, kPanelColour);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+  }
+  return panel;
+}
+
+QCheckBox* MakeCheckBox(const char* name, const QString& caption, QRect place, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(QLatin1String(name));
+  box->setGeometry(place);
+  return box;
+}
+
+MaskedDateEdit* MakeDateEdit(const char* name, QRect place, QWidget* parent) {
+  auto* edit = new MaskedDateEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(place);
+  return edit;
+}
+
+// Buttons worked by the mouse only: they never take the keyboard focus.
+QToolButton* MakeSpeedButton(const char* name, const QString& caption, QRect place, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setText(caption);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setGeometry(place);
+  return button;
+}
+
+QPlainTextEdit* MakeMemo(const char* name, QWidget* page) {
+  auto* memo = new QPlainTextEdit(page);
+  memo->setObjectName(QLatin1String(name));
+  memo->setReadOnly(true);
+  // Read-only still lets the operator select and copy, by mouse and keys.
+  memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setUndoRedoEnabled(false);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(memo);
+  return memo;
+}
+
+}  // namespace
+
+// Hands the run's reports, made on the worker thread, to the window's thread
+// in the order they were made.
+class WindowObserver final : public RunObserver {
+ public:
+  explicit WindowObserver(TFormAvgCostReSet* form) : form_(form) {}
+
+  void InfoLine(const std::string& line) override {
+    Post([text = FromUtf8(line)](TFormAvgCostReSet& f) { f.AppendInfo(text); });
+  }
+  // The database's message stays out of the log: the line names the
+  // product and the ledger row.
+  void ErrorLine(const std::string& line, const std::string& /*cause*/) override {
+    Post([text = FromUtf8(line)](TFormAvgCostReSet& f) { f.AppendError(text); });
+  }
+  void ProgressMax(std::size_t max) override {
+    Post([max](TFormAvgCostReSet& f) { f.SetProgressMax(max); });
+  }
+  void ProgressStep() override {
+    Post([](TFormAvgCostReSet& f) { f.StepProgress(); });
+  }
+  void BusyCursor(bool on) override {
+    Post([on](TFormAvgCostReSet& f) { f.SetBusyCursor(on); });
+  }
+  void StocktakeCleared() override {
+    Post([](TFormAvgCostReSet& f) { f.checkBox3_->setChecked(false); });
+  }
+  // The window's event loop keeps running during a run and repaints what
+  // changed, so the two repaint points need nothing more.
+
+ private:
+  template <class Fn>
+  void Post(Fn fn) {
+    QPointer<TFormAvgCostReSet> form = form_;
+    QMetaObject::invokeMethod(
+        form_,
+        [form, fn] {
+          if (form) fn(*form);
+        },
+        Qt::QueuedConnection);
+  }
+
+  TFormAvgCostReSet* form_;
+};
+
+TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)), observer_(std::make_unique<WindowObserver>(this)) {
+  setObjectName(QStringLiteral("FormAvgCostReSet"));
+  setWindowTitle(QStringLiteral("平均成本重置作業"));
+  setFont(WindowFont());
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  BuildControls();
+  // The designed outer size is 551 x 424 with a 4 px border and a 26 px
+  // caption bar; Qt sizes the inside, which holds the three panels
+  // (61 + 288 + 41 high).
+  move(355, 103);
+  resize(543, 390);
+  FormCreate();
+}
+
+TFormAvgCostReSet::~TFormAvgCostReSet() {
+  SetBusyCursor(false);
+  if (auto* handle = windowHandle()) handle->removeEventFilter(this);
+}
+
+void TFormAvgCostReSet::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  // Options.
+  panel1_ = MakePanel("Panel1", true, this);
+  panel1_->setFixedHeight(61);
+  checkBox2_ = MakeCheckBox("CheckBox2", QStringLiteral("指定日期"), {16, 13, 78, 17}, panel1_);
+  maskEdit1_ = MakeDateEdit("MaskEdit1", {94, 10, 82, 21}, panel1_);
+  edit1_ = new QLineEdit(panel1_);
+  edit1_->setObjectName(QStringLiteral("Edit1"));
+  edit1_->setGeometry(238, 11, 121, 21);
+  radioGroup1_ = new RadioGroup(QStringLiteral("指定條件"), {QStringLiteral("進退商品"), QStringLiteral("異動商品")}, 2,
+                                panel1_);
+  radioGroup1_->setObjectName(QStringLiteral("RadioGroup1"));
+  radioGroup1_->setGeometry(365, 2, 169, 35);
+  radioGroup1_->SetItemIndex(0);
+  checkBox3_ = MakeCheckBox("CheckBox3", QStringLiteral("盤點日期"), {16, 37, 77, 17}, panel1_);
+  checkBox3_->hide();
+  maskEdit2_ = MakeDateEdit("MaskEdit2", {94, 34, 82, 21}, panel1_);
+  maskEdit2_->hide();
+  layout->addWidget(panel1_);
+
+  // Logs and progress.
+  panel2_ = MakePanel("Panel2", false, this);
+  auto* logs = new QVBoxLayout(panel2_);
+  logs->setContentsMargins(0, 0, 0, 0);  // inside the bevel already
+  logs->setSpacing(0);
+  pageControl1_ = new QTabWidget(panel2_);
+  pageControl1_->setObjectName(QStringLiteral("PageControl1"));
+  auto* tabSheet1 = new QWidget;
+  tabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  memo1_ = MakeMemo("Memo1", tabSheet1);
+  memo1_->setFont(LogFont());
+  pageControl1_->addTab(tabSheet1, QStringLiteral("Infomation"));
+  auto* tabSheet2 = new QWidget;
+  tabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  memo2_ = MakeMemo("Memo2", tabSheet2);
+  pageControl1_->addTab(tabSheet2, QStringLiteral("Error_Log"));
+  pageControl1_->setCurrentIndex(0);
+  logs->addWidget(pageControl1_, 1);
+  progressBar1_ = new QProgressBar(panel2_);
+  progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+  progressBar1_->setFixedHeight(17);
+  progressBar1_->setRange(0, 100);
+  progressBar1_->setValue(0);
+  progressBar1_->setTextVisible(false);
+  logs->addWidget(progressBar1_);
+  layout->addWidget(panel2_, 1);
+
+  // Buttons.
+  panel3_ = MakePanel("Panel3", true, this);
+  panel3_->setFixedHeight(41);
+  speedButton1_ = MakeSpeedButton("SpeedButton1", QStringLiteral("確認重置"), {159, 8, 91, 25}, panel3_);
+  speedButton2_ = MakeSpeedButton("SpeedButton2", QStringLiteral("離開"), {287, 8, 91, 25}, panel3_);
+  speedButton6_ = MakeSpeedButton("SpeedButton6", QStringLiteral("一般"), {394, 8, 34, 25}, panel3_);
+  speedButton6_->hide();
+  speedButton7_ = MakeSpeedButton("SpeedButton7", QStringLiteral("add"), {431, 8, 34, 25}, panel3_);
+  speedButton7_->hide();
+  checkBox1_ = MakeCheckBox("CheckBox1", QStringLiteral("歷史更動"), {32, 16, 97, 17}, panel3_);
+  checkBox1_->hide();
+  layout->addWidget(panel3_);
+
+  connect(speedButton1_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(speedButton2_, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(speedButton6_, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(speedButton7_, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+
+  // Keyboard order of the options; the radio group is entered at its
+  // chosen item.
+  setTabOrder(checkBox2_, maskEdit1_);
+  setTabOrder(maskEdit1_, radioGroup1_->Item(0));
+  setTabOrder(radioGroup1_->Item(0), radioGroup1_->Item(1));
+  setTabOrder(radioGroup1_->Item(1), edit1_);
+  setTabOrder(edit1_, checkBox3_);
+  setTabOrder(checkBox3_, maskEdit2_);
+}
+
+// --- Settings and remembered state --------------------------------------
+
+void TFormAvgCostReSet::FormCreate() {
+  // Each step needs the one before: a failure skips the rest, and the
+  // window opens with what was set so far.
+  try {
+    ReadSuiteSettings(environment_.folder / kSuiteSettingsFileName, suite_);
+    StatementRunner probe(EnsureConnection());
+    probe.Query({"select MAX(NEXT_DATE) from CARRY_LIST"});
+    maskEdit1_->SetMaskText(FromUtf8(FormatYmd(AddDays(environment_.clock(), -2))));
+    checkBox2_->setChecked(true);
+  } catch (const std::exception& e) {
+    ShowError(FromUtf8(e.what()));
+  }
+}
+
+void TFormAvgCostReSet::FormShow() {
+  try {
+    const RememberedState state = LoadRememberedState(environment_.folder / kRememberedStateFileName);
+    maskEdit2_->SetMaskText(FromUtf8(state.stocktakeText));
+    checkBox3_->setChecked(state.stocktakeOn);
+    edit1_->clear();
+  } catch (const std::exception& e) {
+    ShowError(FromUtf8(e.what()));
+  }
+}
+
+void TFormAvgCostReSet::FormClose() {
+  // An unwritable Bill.ini is reported but does not keep the window open:
+  // the operator must always be able to leave.
+  try {
+    SaveRememberedState(environment_.folder / kRememberedStateFileName,
+                        {maskEdit2_->MaskText().toStdString(), checkBox3_->isChecked()});
+  } catch (const std::exception& e) {
+    ShowError(FromUtf8(e.what()));
+  }
+}
+
+ConnectionSettings TFormAvgCostReSet::LoadSettings() const {
+  const std::filesystem::path file = environment_.folder / kConnectionsFileName;
+  const QString database = qEnvironmentVariable(kDatabaseVariable);
+  std::error_code ec;
+  ConnectionSettings settings;
+  if (database.isEmpty() || std::filesystem::exists(file, ec))
+    settings = LoadConnectionSettings(file, kDefaultConnectionName);
+  if (!database.isEmpty()) settings.database = database.toStdString();
+  return settings;
+}
+
+// Built at the first statement, like the connection itself: a missing
+// connections file is then reported as the probe's error, and the next run
+// tries again.
+Connection& TFormAvgCostReSet::EnsureConnection() {
+  if (!connection_) connection_ = std::make_unique<Connection>(LoadSettings());
+  return *connection_;
+}
+
+void TFormAvgCostReSet::ShowError(const QString& text) {
+  if (environment_.showError) {
+    environment_.showError(text);
+    return;
+  }
+  QMessageBox::critical(isVisible() ? this : nullptr, windowTitle(), text);
+}
+
+// --- Window events -------------------------------------------------------
+
+void TFormAvgCostReSet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar, not shown anew
+  // Keys reach the native window before any control: watching there sees
+  // each press once, ahead of the focused control, and lets it go on.
+  if (auto* handle = windowHandle()) handle->installEventFilter(this);
+  FormShow();
+}
+
+void TFormAvgCostReSet::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // The run ends after its current product and its closing block; the
+    // window closes then.
+    closeAfterRun_ = true;
+    if (run_) run_->RequestStop();
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+bool TFormAvgCostReSet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::KeyPress && !running_)
+    FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+  return false;  // never consumed
+}
+
+void TFormAvgCostReSet::FormKeyDown(int key) {
+  if (key == Qt::Key_F1) checkBox1_->setVisible(checkBox1_->isHidden());
+}
+
+// --- Buttons and the run -------------------------------------------------
+
+void TFormAvgCostReSet::SpeedButton1Click() {
+  if (ModeFromAddProd(suite_.addProd) == ResetMode::General)
+    speedButton6_->click();
+  else
+    speedButton7_->click();
+}
+
+void TFormAvgCostReSet::SpeedButton2Click() { close(); }
+
+void TFormAvgCostReSet::SpeedButton6Click() { RunReset(ResetMode::General); }
+
+void TFormAvgCostReSet::SpeedButton7Click() { RunReset(ResetMode::AddCost); }
+
+ResetOptions TFormAvgCostReSet::OptionsFromControls(ResetMode mode) const {
+  ResetOptions options;
+  options.specifiedDateOn = checkBox2_->isChecked();
+  options.specifiedDate = maskEdit1_->MaskText().toStdString();
+  options.condition = radioGroup1_->ItemIndex();
+  options.productId = edit1_->text().toStdString();
+  options.stocktakeOn = checkBox3_->isChecked();
+  options.stocktakeText = maskEdit2_->MaskText().toStdString();
+  options.historyOn = checkBox1_->isChecked();
+  options.mode = mode;
+  return options;
+}
+
+// The engine works on a thread of its own so the window keeps repainting and
+// shows each line as it comes; the window takes no input meanwhile.
+void TFormAvgCostReSet::RunReset(ResetMode mode) {
+  if (running_) return;
+  const ResetOptions options = OptionsFromControls(mode);
+  running_ = true;
+  SetInputBlocked(true);
+
+  std::string failure;
+  bool failed = false;
+  try {
+    Connection& connection = EnsureConnection();
+    run_ = std::make_unique<ResetRun>(connection, *observer_, suite_.costTax, environment_.clock);
+    // Shared with the end-of-run notice, which may outlive this call when
+    // the application quits meanwhile.
+    struct Wait {
+      QEventLoop loop;
+      bool gone = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    std::thread worker([&, wait] {
+      try {
+        run_->Run(options);
+      } catch (const std::exception& e) {
+        failure = e.what();
+        failed = true;
+      } catch (...) {
+        failure = "The run ended with an unknown error.";
+        failed = true;
+      }
+      // Queued after every report of the run, so it arrives last.
+      QMetaObject::invokeMethod(
+          this,
+          [wait] {
+            if (wait->gone) return;
+            wait->loop.quit();
+          },
+          Qt::QueuedConnection);
+    });
+    wait->loop.exec();  // ends early only when the application quits
+    worker.join();
+    wait->gone = true;
+  } catch (const std::exception& e) {  // no connection settings
+    failure = e.what();
+    failed = true;
+  }
+
+  SetBusyCursor(false);
+  SetInputBlocked(false);
+  running_ = false;
+  if (failed) ShowError(FromUtf8(failure));
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
+}
+
+void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
+  // The logs stay readable and scrollable; options and buttons do not
+  // respond.
+  panel1_->setEnabled(!blocked);
+  panel3_->setEnabled(!blocked);
+}
+
+void TFormAvgCostReSet::SetBusyCursor(bool on) {
+  if (on == busyCursor_) return;
+  busyCursor_ = on;
+  if (on)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TFormAvgCostReSet::AppendInfo(const QString& line) { memo1_->appendPlainText(line); }
+
+void TFormAvgCostReSet::AppendError(const QString& line) { memo2_->appendPlainText(line); }
+
+void TFormAvgCostReSet::SetProgressMax(std::size_t max) {
+  // A run forgets a stop asked for before it began its loop; ask again.
+  if (closeAfterRun_ && run_) run_->RequestStop();
+  // Qt draws an empty range as a busy indicator; an empty list shows an
+  // empty bar instead.
+  progressBar1_->setRange(0, max == 0 ? 1 : static_cast<int>(max));
+  progressBar1_->setValue(0);
+}
+
+void TFormAvgCostReSet::StepProgress() {
+  if (progressBar1_->value() < progressBar1_->maximum()) progressBar1_->setValue(progressBar1_->value() + 1);
+}
+
+}  // namespace avgcost

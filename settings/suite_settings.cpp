@@ -1,0 +1,282 @@
+#include "settings/suite_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <pugixml.hpp>
+#include <unordered_set>
+#include <utility>
+
+#include "settings/big5.h"
+#include "settings/whole_number.h"
+
+namespace avgcost {
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+// Length of the UTF-8 sequence at s[i], or 0 when it is not a valid one.
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return n;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = Utf8SequenceAt(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A file that declares UTF-8 but holds other bytes still yields UTF-8 text.
+std::string ValidUtf8(std::string_view s) {
+  if (IsValidUtf8(s)) return std::string(s);
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = Utf8SequenceAt(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+// The encoding named in the XML declaration, lower case; nullopt without one.
+std::optional<std::string> DeclaredEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml")) return std::nullopt;
+  const auto end = bytes.find("?>");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view decl = bytes.substr(0, end);
+  const auto at = decl.find("encoding");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t i = at + 8;
+  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+  if (i >= decl.size() || decl[i] != '=') return std::nullopt;
+  ++i;
+  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return std::nullopt;
+  const char quote = decl[i];
+  const auto close = decl.find(quote, i + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return Lower(decl.substr(i + 1, close - i - 1));
+}
+
+bool IsBig5Name(const std::string& name) {
+  for (const char* alias : {"big5", "big-5", "big5-hkscs", "cp950", "windows-950", "ms950", "x-big5", "csbig5"})
+    if (name == alias) return true;
+  return false;
+}
+
+std::string TooLargeText(unsigned long long size) {
+  return "file too large for a settings file (" + std::to_string(size) + " bytes; the limit is " +
+         std::to_string(kMaxSuiteSettingsBytes) + ")";
+}
+
+struct Prepared {
+  std::string text;  // what pugixml parses
+  pugi::xml_encoding encoding = pugi::encoding_utf8;
+};
+
+Prepared PrepareText(std::string_view bytes, const std::string& name) {
+  Prepared p;
+  const auto starts = [&](std::string_view prefix) { return bytes.starts_with(prefix); };
+  if (starts("\xEF\xBB\xBF")) {
+    p.text = bytes.substr(3);
+    return p;
+  }
+  if (starts(std::string_view("\xFE\xFF", 2)) || starts(std::string_view("\xFF\xFE", 2)) ||
+      starts(std::string_view("\0\0\xFE\xFF", 4))) {
+    // A byte order mark decides; pugixml converts UTF-16 and UTF-32 itself.
+    p.text = bytes;
+    p.encoding = pugi::encoding_auto;
+    return p;
+  }
+
+  const std::optional<std::string> declared = DeclaredEncoding(bytes);
+  if (!declared) {
+    // XML defaults to UTF-8. Text that is not UTF-8 can only be the suite's
+    // own code page, Big5.
+    p.text = IsValidUtf8(bytes) ? std::string(bytes) : FromBig5(bytes);
+  } else if (*declared == "utf-8" || *declared == "utf8" || *declared == "us-ascii" || *declared == "ascii") {
+    p.text = bytes;
+  } else if (IsBig5Name(*declared)) {
+    p.text = FromBig5(bytes);
+  } else if (*declared == "iso-8859-1" || *declared == "latin1") {
+    p.text = bytes;
+    p.encoding = pugi::encoding_latin1;
+  } else {
+    throw SettingsError(name, "",
+                        "unsupported text encoding \"" + *declared + "\" (expected UTF-8 or Big5)");
+  }
+  return p;
+}
+
+// A packet that starts but never closes was most likely cut short.
+bool LooksTruncated(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text.find("<DATAPACKET") != std::string_view::npos && !text.ends_with("</DATAPACKET>");
+}
+
+pugi::xml_attribute FindAttribute(const pugi::xml_node& node, std::string_view attrName) {
+  for (pugi::xml_attribute a : node.attributes())
+    if (SameName(a.name(), attrName)) return a;
+  return {};
+}
+
+class Packet {
+ public:
+  Packet(std::string_view bytes, std::string name) : name_(std::move(name)) {
+    if (bytes.size() > kMaxSuiteSettingsBytes) TooLarge(bytes.size());
+    if (bytes.empty()) Fail("", "the settings file is empty");
+
+    const Prepared prepared = PrepareText(bytes, name_);
+    const pugi::xml_parse_result parsed =
+        doc_.load_buffer(prepared.text.data(), prepared.text.size(), pugi::parse_default, prepared.encoding);
+    if (!parsed) {
+      std::string problem = std::string("not a readable XML data packet: ") + parsed.description() +
+                            " at position " + std::to_string(parsed.offset);
+      if (LooksTruncated(prepared.text)) problem += " (the file ends early; it may be truncated)";
+      Fail("", problem);
+    }
+
+    const pugi::xml_node root = doc_.document_element();
+    if (std::string_view(root.name()) != "DATAPACKET") Fail("", "not a data packet (no DATAPACKET element)");
+
+    // Names are kept folded to lower case; sets keep a hostile file with
+    // many names from taking quadratic time.
+    for (pugi::xml_node field : root.child("METADATA").child("FIELDS").children("FIELD")) {
+      const pugi::xml_attribute attr = FindAttribute(field, "attrname");
+      if (!attr) continue;
+      if (!fields_.insert(Lower(attr.value())).second)
+        Fail(attr.value(), "field " + std::string(attr.value()) + " is declared twice");
+    }
+
+    // No record at all: every field reads as null, like an empty table.
+    row_ = root.child("ROWDATA").child("ROW");
+    std::unordered_set<std::string> seen;
+    for (pugi::xml_attribute a : row_.attributes())
+      if (!seen.insert(Lower(a.name())).second)
+        Fail(a.name(), "field " + std::string(a.name()) + " has two values in the first record");
+  }
+
+  std::string Text(std::string_view field) const {
+    if (!fields_.contains(Lower(field))) Fail(std::string(field), "field " + std::string(field) + " is missing");
+    return ValidUtf8(FindAttribute(row_, field).value());
+  }
+
+  int Number(std::string_view field) const { return WholeNumberOr(Text(field), 0); }
+
+ private:
+  [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {
+    throw SettingsError(name_, field, problem);
+  }
+  [[noreturn]] void TooLarge(std::size_t size) const { Fail("", TooLargeText(size)); }
+
+  std::string name_;
+  pugi::xml_document doc_;
+  std::unordered_set<std::string> fields_;
+  pugi::xml_node row_;
+};
+
+[[noreturn]] void ThrowFileError(const std::string& name, const std::string& what, int err) {
+  throw SettingsError(name, "", what + ": " + std::strerror(err));
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) throw SettingsError(name, "", "settings file not found");
+    ThrowFileError(name, "cannot open the settings file", errno);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowFileError(name, "cannot read the settings file", errno);
+  if (!S_ISREG(st.st_mode)) throw SettingsError(name, "", "the settings file is not a regular file");
+  if (static_cast<unsigned long long>(st.st_size) > kMaxSuiteSettingsBytes)
+    throw SettingsError(name, "", TooLargeText(static_cast<unsigned long long>(st.st_size)));
+
+  // Read one byte past the limit so that a file growing meanwhile is still refused.
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() <= kMaxSuiteSettingsBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(name, "cannot read the settings file", errno);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+std::string Describe(const std::string& file, const std::string& problem) { return file + ": " + problem; }
+
+}  // namespace
+
+SettingsError::SettingsError(std::string file, std::string field, const std::string& problem)
+    : std::runtime_error(Describe(file, problem)), file_(std::move(file)), field_(std::move(field)) {}
+
+void ReadSuiteSettingsFromBytes(std::string_view bytes, const std::string& nameForMessages, SuiteSettings& into) {
+  const Packet packet(bytes, nameForMessages);
+  into.costTax = packet.Number("Cost_Tax");
+  into.priceDot = packet.Number("PRICE_DOT");
+  into.addProd = packet.Text("ADD_PROD");
+  into.repTitle = packet.Text("REP_TITLE");
+}
+
+void ReadSuiteSettings(const std::filesystem::path& file, SuiteSettings& into) {
+  ReadSuiteSettingsFromBytes(ReadWholeFile(file), file.string(), into);
+}
+
+}  // namespace avgcost

@@ -1,0 +1,239 @@
+// The window's controls, layout and keys.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include "app/masked_date_edit.h"
+#include "app/window_fonts.h"
+#include "window_fixture.h"
+
+namespace avgcost::test {
+namespace {
+
+class WindowControls : public WindowFixture {
+ protected:
+  void SetUp() override {
+    // No settings at all: the window still opens with every control.
+    MakeWindow();
+    Show();
+  }
+};
+
+struct ControlCase {
+  const char* name;
+  const char* parent;
+  const char* caption;  // nullptr: no caption to check
+  bool shown;
+  QRect place;  // empty: placed by its layout
+};
+
+QString CaptionOf(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
+  return {};
+}
+
+TEST_F(WindowControls, EveryControlHasItsNameCaptionPlaceAndVisibility) {
+  const ControlCase cases[] = {
+      {"Panel1", "FormAvgCostReSet", nullptr, true, {}},
+      {"CheckBox2", "Panel1", "指定日期", true, {16, 13, 78, 17}},
+      {"MaskEdit1", "Panel1", nullptr, true, {94, 10, 82, 21}},
+      {"Edit1", "Panel1", nullptr, true, {238, 11, 121, 21}},
+      {"RadioGroup1", "Panel1", "指定條件", true, {365, 2, 169, 35}},
+      {"CheckBox3", "Panel1", "盤點日期", false, {16, 37, 77, 17}},
+      {"MaskEdit2", "Panel1", nullptr, false, {94, 34, 82, 21}},
+      {"Panel2", "FormAvgCostReSet", nullptr, true, {}},
+      {"ProgressBar1", "Panel2", nullptr, true, {}},
+      {"PageControl1", "Panel2", nullptr, true, {}},
+      {"Memo1", "TabSheet1", nullptr, true, {}},
+      {"Panel3", "FormAvgCostReSet", nullptr, true, {}},
+      {"SpeedButton1", "Panel3", "確認重置", true, {159, 8, 91, 25}},
+      {"SpeedButton2", "Panel3", "離開", true, {287, 8, 91, 25}},
+      {"SpeedButton6", "Panel3", "一般", false, {394, 8, 34, 25}},
+      {"SpeedButton7", "Panel3", "add", false, {431, 8, 34, 25}},
+      {"CheckBox1", "Panel3", "歷史更動", false, {32, 16, 97, 17}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* widget = Find<QWidget>(c.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(c.parent));
+    if (c.caption) {
+      EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(c.caption));
+    }
+    EXPECT_EQ(widget->isVisible(), c.shown);
+    if (!c.place.isEmpty()) {
+      EXPECT_EQ(widget->geometry(), c.place);
+    }
+  }
+  EXPECT_EQ(Window().objectName(), QStringLiteral("FormAvgCostReSet"));
+  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業"));
+}
+
+TEST_F(WindowControls, OptionsStartAsDesigned) {
+  auto* group = Find<QGroupBox>("RadioGroup1");
+  const auto items = group->findChildren<QRadioButton*>();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("進退商品"));
+  EXPECT_EQ(items[1]->text(), QStringLiteral("異動商品"));
+  EXPECT_TRUE(items[0]->isChecked());
+  EXPECT_LT(items[0]->x(), items[1]->x()) << "two columns";
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox1")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), QString());
+
+  auto* pages = Find<QTabWidget>("PageControl1");
+  ASSERT_EQ(pages->count(), 2);
+  EXPECT_EQ(pages->currentIndex(), 0);
+  EXPECT_EQ(pages->tabText(0), QStringLiteral("Infomation"));
+  EXPECT_EQ(pages->widget(0)->objectName(), QStringLiteral("TabSheet1"));
+  EXPECT_EQ(pages->tabText(1), QStringLiteral("Error_Log"));
+  EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet2"));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->parentWidget()->objectName(), QStringLiteral("TabSheet2"));
+
+  for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton6", "SpeedButton7"})
+    EXPECT_EQ(Find<QToolButton>(name)->focusPolicy(), Qt::NoFocus) << name;
+
+  const QColor yellow(255, 255, 128);
+  for (const char* name : {"Panel1", "Panel3"}) {
+    auto* panel = Find<QFrame>(name);
+    EXPECT_TRUE(panel->autoFillBackground()) << name;
+    EXPECT_EQ(panel->palette().color(QPalette::Window), yellow) << name;
+  }
+}
+
+TEST_F(WindowControls, TheDesignedSizeGivesTheLogsTheirHeight) {
+  EXPECT_EQ(Find<QFrame>("Panel1")->geometry(), QRect(0, 0, 543, 61));
+  EXPECT_EQ(Find<QFrame>("Panel2")->geometry(), QRect(0, 61, 543, 288));
+  EXPECT_EQ(Find<QFrame>("Panel3")->geometry(), QRect(0, 349, 543, 41));
+}
+
+TEST_F(WindowControls, ResizingKeepsTheOuterPanelsAndGivesTheRestToTheLogs) {
+  for (const QSize size : {QSize(800, 600), QSize(600, 300)}) {
+    SCOPED_TRACE(size.width());
+    Window().resize(size);
+    QApplication::processEvents();
+    auto* top = Find<QFrame>("Panel1");
+    auto* middle = Find<QFrame>("Panel2");
+    auto* bottom = Find<QFrame>("Panel3");
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    auto* pages = Find<QTabWidget>("PageControl1");
+    EXPECT_EQ(top->geometry(), QRect(0, 0, size.width(), 61));
+    EXPECT_EQ(bottom->geometry(), QRect(0, size.height() - 41, size.width(), 41));
+    EXPECT_EQ(middle->geometry(), QRect(0, 61, size.width(), size.height() - 102));
+    EXPECT_EQ(bar->height(), 17);
+    EXPECT_EQ(bar->geometry().bottom(), middle->height() - 2) << "at the bottom, inside the bevel";
+    EXPECT_EQ(pages->geometry().bottom() + 1, bar->geometry().top());
+  }
+}
+
+// Keys the way the platform delivers them: to the window, which passes them
+// on to the focused control.
+class KeySpy : public QObject {
+ public:
+  int f1Presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) ++f1Presses;
+    return false;
+  }
+};
+
+TEST_F(WindowControls, F1TogglesTheHistoryOptionWhateverModifiersAreHeld) {
+  auto* history = Find<QCheckBox>("CheckBox1");
+  auto* edit = Find<QLineEdit>("Edit1");
+  Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  edit->setFocus();
+  KeySpy spy;
+  edit->installEventFilter(&spy);
+
+  const Qt::KeyboardModifiers held[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier};
+  int presses = 0;
+  for (const auto modifiers : held) {
+    SCOPED_TRACE(static_cast<int>(modifiers));
+    QTest::keyClick(Window().windowHandle(), Qt::Key_F1, modifiers);
+    EXPECT_TRUE(history->isVisible());
+    // Checked while shown, it stays checked once hidden again.
+    history->setChecked(true);
+    QTest::keyClick(Window().windowHandle(), Qt::Key_F1, modifiers);
+    EXPECT_FALSE(history->isVisible());
+    EXPECT_TRUE(history->isChecked());
+    EXPECT_TRUE(Window().OptionsFromControls(ResetMode::General).historyOn);
+    history->setChecked(false);
+    presses += 2;
+    EXPECT_EQ(spy.f1Presses, presses) << "the key goes on to the focused control";
+  }
+  // Other keys leave it alone.
+  QTest::keyClick(Window().windowHandle(), Qt::Key_F2);
+  EXPECT_FALSE(history->isVisible());
+}
+
+TEST_F(WindowControls, KeyboardOrderOfTheOptions) {
+  QStringList order;
+  QWidget* start = Find<QWidget>("CheckBox2");
+  QWidget* widget = start;
+  do {
+    QString name = widget->objectName();
+    const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    if (widget->parentWidget() && widget->parentWidget()->objectName() == QLatin1String("RadioGroup1"))
+      name = QStringLiteral("RadioGroup1");
+    const QStringList options{"CheckBox2", "MaskEdit1", "RadioGroup1", "Edit1", "CheckBox3", "MaskEdit2"};
+    if (tabStop && options.contains(name) && (order.isEmpty() || order.back() != name)) order << name;
+    widget = widget->nextInFocusChain();
+  } while (widget != start);
+  EXPECT_EQ(order, (QStringList{"CheckBox2", "MaskEdit1", "RadioGroup1", "Edit1", "CheckBox3", "MaskEdit2"}));
+}
+
+TEST_F(WindowControls, LogsAreReadOnlyButSelectableAndCopyable) {
+  for (const char* name : {"Memo1", "Memo2"}) {
+    SCOPED_TRACE(name);
+    auto* memo = Find<QPlainTextEdit>(name);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    memo->setPlainText(QStringLiteral("P1重置中..\nP1重置OK..5"));
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);  // cut: refused
+    QTest::keyClick(memo, Qt::Key_Delete);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("P1重置中..\nP1重置OK..5"));
+    QApplication::clipboard()->clear();
+    memo->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("P1重置中..\nP1重置OK..5"));
+  }
+}
+
+TEST_F(WindowControls, FontsKeepTheirPixelHeightAndHaveAChineseFallback) {
+  EXPECT_EQ(Window().font().pixelSize(), 11);
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->font().pixelSize(), 12);
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->font().pixelSize(), 11);
+  // A font of the fallback list that can write the captions is installed.
+  bool chinese = false;
+  for (const QString& family : WindowFont().families()) {
+    if (QFontDatabase::families().contains(family) &&
+        QFontDatabase::writingSystems(family).contains(QFontDatabase::TraditionalChinese))
+      chinese = true;
+  }
+  EXPECT_TRUE(chinese);
+}
+
+}  // namespace
+}  // namespace avgcost::test

@@ -1,0 +1,181 @@
+// Runs started from the window's buttons on a real embedded database.
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/masked_date_edit.h"
+#include "support/test_database.h"
+#include "window_fixture.h"
+
+namespace avgcost::test {
+namespace {
+
+class WindowRun : public WindowFixture {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<TestDatabase>();
+    WriteConnections(db_->Path());
+  }
+
+  void Start(const SuiteFile& suite = {}) {
+    WriteSuiteFile(suite);
+    MakeWindow();
+    Show();
+  }
+
+  void ClickConfirm() { QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton); }
+
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('P1','Y',10,5)");
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('P2','Y',4,2.5)");
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('P3','N',1,1)");
+  today_ = {2024, 3, 3};
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();  // a full run, recorded in CARRY_LIST
+  ASSERT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
+
+  ClickConfirm();
+
+  EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  EXPECT_EQ(Lines("Memo1"), (QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5", "STEP6..ok",
+                                         "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(Lines("Memo2"), QStringList());
+  auto* bar = Find<QProgressBar>("ProgressBar1");
+  EXPECT_EQ(bar->maximum(), 2);
+  EXPECT_EQ(bar->value(), 2);
+  EXPECT_EQ(db_->Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P1'"), 5);
+  EXPECT_EQ(db_->Text("SELECT YM_ID || ' ' || NEXT_DATE FROM CARRY_LIST"), "240303 2024/02/27");
+  // The window takes input again.
+  EXPECT_FALSE(Window().Running());
+  EXPECT_TRUE(Find<QFrame>("Panel1")->isEnabled());
+  EXPECT_TRUE(Find<QFrame>("Panel3")->isEnabled());
+
+  // The logs are never cleared: a second run's lines follow the first's.
+  Find<QLineEdit>("Edit1")->setText(QStringLiteral("P2"));
+  ClickConfirm();
+  const QStringList lines = Lines("Memo1");
+  ASSERT_EQ(lines.size(), 8 + 6);
+  EXPECT_EQ(lines.mid(8), (QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!",
+                                       "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 1);
+}
+
+struct ModeCase {
+  const char* addProd;
+  const char* clicked;
+};
+
+TEST_F(WindowRun, AddProdChoosesTheHiddenButton) {
+  const ModeCase cases[] = {{"", "SpeedButton6"}, {"Y", "SpeedButton7"}, {"N", "SpeedButton7"}, {"0", "SpeedButton7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addProd);
+    Start({.addProd = c.addProd});
+    QSignalSpy general(Find<QToolButton>("SpeedButton6"), &QToolButton::clicked);
+    QSignalSpy addCost(Find<QToolButton>("SpeedButton7"), &QToolButton::clicked);
+    ClickConfirm();
+    const bool expectGeneral = std::string(c.clicked) == "SpeedButton6";
+    EXPECT_EQ(general.count(), expectGeneral ? 1 : 0);
+    EXPECT_EQ(addCost.count(), expectGeneral ? 0 : 1);
+    EXPECT_TRUE(errors_.empty());
+    // The run took place, restricted to the specified date.
+    EXPECT_EQ(Lines("Memo1"), (QStringList{"STEP6..ok", "成本重置完成...!"}));
+    EXPECT_FALSE(Find<QWidget>("SpeedButton6")->isVisible());
+    EXPECT_FALSE(Find<QWidget>("SpeedButton7")->isVisible());
+  }
+}
+
+TEST_F(WindowRun, AnEmptySelectionShowsAnEmptyBar) {
+  Start();
+  ClickConfirm();
+  auto* bar = Find<QProgressBar>("ProgressBar1");
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_LT(bar->minimum(), bar->maximum()) << "not the busy indicator";
+}
+
+TEST_F(WindowRun, AStocktakeDateWithoutDocumentIsClearedAndRemembered) {
+  WriteBytes(BillIni(), "[FormAvgCostReSet]\r\nMaskEdit2=2024/06/30\r\nCheckBox3=1\r\n");
+  Start();
+  ASSERT_TRUE(Find<QCheckBox>("CheckBox3")->isChecked());
+  ClickConfirm();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox3")->isChecked());
+  Window().close();
+  EXPECT_EQ(ReadBytes(BillIni()), "[FormAvgCostReSet]\r\nMaskEdit2=2024/06/30\r\nCheckBox3=0\r\n");
+}
+
+TEST_F(WindowRun, AnErrorThatEndsTheRunIsShownAfterItAndTheWindowStaysUsable) {
+  Start({.costTax = "7"});
+  ClickConfirm();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("Cost_Tax"))) << errors_[0].toStdString();
+  EXPECT_EQ(Lines("Memo1"), QStringList());
+  EXPECT_TRUE(Find<QFrame>("Panel1")->isEnabled());
+  EXPECT_TRUE(Find<QFrame>("Panel3")->isEnabled());
+  EXPECT_FALSE(Window().Running());
+}
+
+TEST_F(WindowRun, ARunRetriesAConnectionThatFailedAtCreation) {
+  WriteConnections((folder_ / "nowhere.fdb").string());
+  Start();
+  ASSERT_EQ(errors_.size(), 1u);
+  WriteConnections(db_->Path());  // too late: the window keeps its settings
+  ClickConfirm();
+  EXPECT_EQ(errors_.size(), 2u) << "the run tries the database again and reports it";
+  EXPECT_EQ(Lines("Memo1"), QStringList());
+}
+
+// While a run lasts the window takes no input: no second run, no option
+// changes, no F1; closing waits for the run's closing block.
+TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingWaitsForTheRun) {
+  for (const char* id : {"P1", "P2", "P3"})
+    db_->Exec(std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
+              "','Y',1,1)");
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();
+  bool checkedDuringRun = false;
+  // Queued before the click, so it is handled inside the run's wait.
+  QMetaObject::invokeMethod(
+      &Window(),
+      [&] {
+        checkedDuringRun = true;
+        EXPECT_TRUE(Window().Running());
+        EXPECT_FALSE(Find<QFrame>("Panel1")->isEnabled());
+        EXPECT_FALSE(Find<QFrame>("Panel3")->isEnabled());
+        QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        QTest::mouseClick(Find<QCheckBox>("CheckBox2"), Qt::LeftButton);
+        QTest::keyClick(Window().windowHandle(), Qt::Key_F1);
+        EXPECT_FALSE(Find<QWidget>("CheckBox1")->isVisible());
+        EXPECT_FALSE(Window().close());
+        EXPECT_TRUE(Window().isVisible());
+      },
+      Qt::QueuedConnection);
+  ClickConfirm();
+
+  ASSERT_TRUE(checkedDuringRun);
+  EXPECT_FALSE(Window().isVisible()) << "closed once the run ended";
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
+  const QStringList lines = Lines("Memo1");
+  EXPECT_EQ(lines.count(QStringLiteral("成本重置完成...!")), 1) << "one run only";
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines.mid(lines.size() - 4),
+            (QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_TRUE(std::filesystem::exists(BillIni()));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(WindowRun, TheLeaveButtonClosesTheWindowAndSavesTheState) {
+  Start();
+  QTest::mouseClick(Find<QToolButton>("SpeedButton2"), Qt::LeftButton);
+  EXPECT_FALSE(Window().isVisible());
+  EXPECT_EQ(ReadBytes(BillIni()), "[FormAvgCostReSet]\r\nMaskEdit2=    /  /  \r\nCheckBox3=0\r\n");
+}
+
+}  // namespace
+}  // namespace avgcost::test

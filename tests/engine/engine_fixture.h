@@ -1,0 +1,39 @@
+#pragma once
+// A fresh database, a store history to fill it and a run to drive over it.
+#include <gtest/gtest.h>
+
+#include "engine/reset_run.h"
+#include "support/recording_observer.h"
+#include "support/store_history.h"
+
+namespace avgcost::test {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  // A full run: every stocked product, no specified date.
+  static ResetOptions Full(ResetMode mode = ResetMode::General) {
+    ResetOptions o;
+    o.specifiedDateOn = false;
+    o.mode = mode;
+    return o;
+  }
+  static ResetOptions Single(const std::string& id, ResetMode mode = ResetMode::General) {
+    ResetOptions o = Full(mode);
+    o.productId = id;
+    return o;
+  }
+
+  RunSummary Run(const ResetOptions& options, int costTax = 0) {
+    ResetRun run(db.Conn(), observer, costTax, [this] { return today; });
+    return run.Run(options);
+  }
+
+  double Avg(const std::string& id) { return db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = '" + id + "'"); }
+
+  TestDatabase db;
+  StoreHistory store{db};
+  RecordingObserver observer;
+  CalendarDate today{2024, 3, 3};
+};
+
+}  // namespace avgcost::test

@@ -1,0 +1,194 @@
+// The run's driver: its lines and their order, the run record, the
+// additional-cost clean-up, the stocktake date, the triggers and the
+// per-product error handling.
+#include "db/db_error.h"
+#include "engine/calendar.h"
+#include "engine_fixture.h"
+#include "settings/big5.h"
+
+namespace avgcost {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ResetRunTest : public test::EngineTest {};
+
+TEST_F(ResetRunTest, EmptySelectionStillClosesAndRecordsTheRun) {
+  RunSummary summary = Run(Full());
+  EXPECT_EQ(summary.products, 0u);
+  EXPECT_EQ(observer.progressMax, 0u);
+  EXPECT_EQ(observer.info, (Lines{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  auto rows = db.Rows("SELECT YM_ID, TABLE_NAME, INI_DATE, END_DATE, NEXT_DATE, CHG_DATE FROM CARRY_LIST");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].AsText(), "240303");
+  EXPECT_EQ(FromBig5(rows[0][1].AsText()), "平均成本重置");
+  EXPECT_EQ(rows[0][2].AsText(), "2024/03/03");
+  EXPECT_EQ(rows[0][3].AsText(), "2024/03/03");
+  EXPECT_EQ(rows[0][4].AsText(), "2024/02/27");
+  EXPECT_EQ(rows[0][5].AsText(), "2024/03/03");
+  Run(Full());  // the same day again replaces the record
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "1");
+  today = {2024, 3, 1};  // across a month and a leap day
+  Run(Full());
+  EXPECT_EQ(db.Text("SELECT NEXT_DATE FROM CARRY_LIST WHERE YM_ID = '240301'"), "2024/02/25");
+}
+
+TEST_F(ResetRunTest, SpecifiedDateLeavesCarryListUntouched) {
+  ResetOptions o;  // the window's defaults: specified date on
+  o.specifiedDate = "2024/03/01";
+  Run(o);
+  EXPECT_EQ(observer.info.back(), "成本重置完成...!");
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+}
+
+TEST_F(ResetRunTest, ProductLinesInOrderWithProgress) {
+  store.Product("A9", 10, 5);
+  store.Product("A10", 2, 1.23456);
+  store.Product("NS", 1, 1, "N");
+  Run(Full());
+  EXPECT_EQ(observer.info, (Lines{"A10重置中..", "A10重置OK..1.235", "A9重置中..", "A9重置OK..5", "STEP6..ok",
+                                  "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(observer.progressMax, 2u);
+  EXPECT_EQ(observer.progress, 2u);
+  EXPECT_FALSE(observer.busy);
+  EXPECT_DOUBLE_EQ(Avg("A10"), 1.235);
+}
+
+TEST_F(ResetRunTest, AddCostCleanUpRunsFirstEvenWhenTheStocktakeDateFails) {
+  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P"}, {"ADD_COST", std::nullopt}, {"ADD_AMT", std::nullopt}});
+  db.Insert("INSTORAGEBK_SUB", {{"PROD_ID", "P"}, {"ADD_COST", std::nullopt}, {"ADD_AMT", std::nullopt}});
+  store.StocktakeDocument("2024/02/30");  // a document whose date is no date
+  ResetOptions o = Full(ResetMode::AddCost);
+  o.stocktakeOn = true;
+  o.stocktakeText = "2024/02/30";
+  EXPECT_THROW(Run(o), RunError);
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM INSTORAGE_SUB WHERE ADD_COST = 0 AND ADD_AMT = 0"), "1");
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM INSTORAGEBK_SUB WHERE ADD_COST = 0 AND ADD_AMT = 0"), "1");
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_TRUE(observer.info.empty());  // no closing block
+}
+
+TEST_F(ResetRunTest, GeneralModeLeavesNullAdditionalCosts) {
+  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P"}, {"ADD_COST", std::nullopt}});
+  Run(Full());
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM INSTORAGE_SUB WHERE ADD_COST IS NULL"), "1");
+}
+
+TEST_F(ResetRunTest, StocktakeDateSettledOrCleared) {
+  store.StocktakeDocument("2024/06/30");
+  ResetOptions o = Full();
+  o.stocktakeOn = true;
+  o.stocktakeText = "2024/06/30";
+  {
+    ResetRun run(db.Conn(), observer, 0, [] { return CalendarDate{2024, 7, 1}; });
+    run.Run(o);
+    EXPECT_EQ(run.StocktakeDate(), "2024/06/30");
+    EXPECT_FALSE(observer.stocktakeCleared);
+    o.stocktakeText = "2024/06/29";
+    run.Run(o);
+    EXPECT_EQ(run.StocktakeDate(), "");
+    EXPECT_TRUE(observer.stocktakeCleared);
+  }
+}
+
+TEST_F(ResetRunTest, TriggersAreOnAgainAfterAFailureBeforeTheLoop) {
+  // Emptying the work table fails, after the triggers were switched off.
+  db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
+  db.Exec("CREATE EXCEPTION KEEP_ROWS 'kept'");
+  db.Exec("CREATE TRIGGER TEMP_DAYAVG_KEEP FOR TEMP_DAYAVG BEFORE DELETE AS BEGIN EXCEPTION KEEP_ROWS; END");
+  db.Exec("INSERT INTO TEMP_DAYAVG VALUES ('X', '2024/01/01', 1)");
+  EXPECT_THROW(Run(Full()), DbError);
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_TRUE(observer.info.empty());
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+}
+
+TEST_F(ResetRunTest, AMissingTriggerFailsTheRunAndSwitchesTheOthersBackOn) {
+  db.Exec("DROP TRIGGER POS_SUBUPDATE");
+  EXPECT_THROW(Run(Full()), DbError);
+  EXPECT_EQ(db.TriggerStates(), "000?000");
+}
+
+TEST_F(ResetRunTest, FailingProductIsLoggedAndTheNextOneRuns) {
+  store.Product("P001", 0, 1);
+  store.Product("P002", 0, 1);
+  store.Purchase("P001", "2024/05/02", "240502-090000 001", 10, 12);
+  store.Purchase("P002", "2024/05/02", "240502-090000 002", 10, 12);
+  // The day's average of P001 cannot be stored.
+  db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
+  db.Exec("CREATE EXCEPTION NO_P001 'P001 refused'");
+  db.Exec("CREATE TRIGGER TEMP_DAYAVG_P001 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
+          "IF (NEW.PROD_ID = 'P001') THEN EXCEPTION NO_P001; END");
+  const int hits = db.TriggerHits();
+  RunSummary summary = Run(Full());
+  EXPECT_EQ(observer.errors, Lines{"P001.............進貨,2024/05/02,數量:10,金額:120"});
+  EXPECT_NE(observer.causes[0].find("NO_P001"), std::string::npos);
+  EXPECT_EQ(observer.info, (Lines{"P001重置中..", "P002重置中..", "P002重置OK..12", "STEP6..ok", "成本重置完成...!",
+                                  "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(summary.productsFailed, 1u);
+  EXPECT_TRUE(db.Scalar("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P001'").IsNull());
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_EQ(db.TriggerHits(), hits);  // the run's writes fired none of them
+}
+
+TEST_F(ResetRunTest, ALedgerThatCannotLoadFailsOnlyItsProduct) {
+  store.Product("P1", 1, 1);
+  store.Product("P2", 1, 1);
+  db.Exec("DROP TABLE TRNOUT_SUB");
+  RunSummary summary = Run(Full());
+  EXPECT_EQ(observer.errors, (Lines{"P1.............,,數量:,金額:", "P2.............,,數量:,金額:"}));
+  EXPECT_NE(observer.causes[0].find("TRNOUT_SUB"), std::string::npos);
+  EXPECT_EQ(summary.productsFailed, 2u);
+  EXPECT_EQ(observer.info.back(), "STEP8..ok");
+}
+
+TEST_F(ResetRunTest, NullValuesFailTheirProductOnly) {
+  db.Insert("PRODUCT", {{"PROD_ID", "A"}, {"STOCK_QTY", "Y"}, {"BEFORE_QTY", 1.0}, {"FIRST_COST", std::nullopt}});
+  db.Insert("PRODUCT", {{"PROD_ID", "B"}, {"STOCK_QTY", "Y"}, {"BEFORE_QTY", std::nullopt}, {"FIRST_COST", 1.0}});
+  store.Product("C", 1, 2);
+  Run(Full());
+  EXPECT_EQ(observer.errors, (Lines{"A.............期初,2000/01/01,數量:1,金額:", "B.............期初,2000/01/01,數量:,金額:"}));
+  EXPECT_DOUBLE_EQ(Avg("C"), 2);
+}
+
+TEST_F(ResetRunTest, UnknownCostBasisIsRefusedBeforeAnyWrite) {
+  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P"}, {"ADD_COST", std::nullopt}});
+  try {
+    Run(Full(ResetMode::AddCost), 2);
+    FAIL();
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cost_Tax holds 2"), std::string::npos);
+  }
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM INSTORAGE_SUB WHERE ADD_COST IS NULL"), "1");
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+}
+
+TEST_F(ResetRunTest, WorkTableKeepsOnlyStockedProductsAfterTheRun) {
+  store.Product("Y1", 0, 1);
+  store.Purchase("Y1", "2024/01/02", "K1", 1, 3);
+  Run(Full());
+  db.Exec("UPDATE PRODUCT SET STOCK_QTY = 'N'");
+  db.Exec("INSERT INTO TEMP_DAYAVG VALUES ('Y1', '2024/01/03', 3)");
+  ResetOptions o = Single("Y1");
+  Run(o);  // selects nothing now; the closing block cleans Y1's rows
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM TEMP_DAYAVG"), "0");
+}
+
+TEST_F(ResetRunTest, StopRequestEndsTheLoopAndStillCloses) {
+  store.Product("P1", 1, 1);
+  store.Product("P2", 1, 1);
+  struct StopAfterFirst : test::RecordingObserver {
+    ResetRun* run = nullptr;
+    void ProductEnded() override { run->RequestStop(); }
+  } stopper;
+  ResetRun run(db.Conn(), stopper, 0, [] { return CalendarDate{2024, 3, 3}; });
+  stopper.run = &run;
+  RunSummary summary = run.Run(Full());
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_EQ(summary.productsDone, 1u);
+  EXPECT_EQ(stopper.info, (Lines{"P1重置中..", "P1重置OK..1", "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+}
+
+}  // namespace
+}  // namespace avgcost

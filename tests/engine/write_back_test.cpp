@@ -1,0 +1,93 @@
+// History write-back into sales and store records, and the product master.
+#include "engine_fixture.h"
+
+namespace avgcost {
+namespace {
+
+class WriteBackTest : public test::EngineTest {
+ protected:
+  ResetOptions History() {
+    ResetOptions o = Full();
+    o.historyOn = true;
+    return o;
+  }
+};
+
+TEST_F(WriteBackTest, HistoryOffWritesOnlyTheProductMaster) {
+  store.Product("P1", 10, 4);
+  store.Sale("P1", "2024/01/02", "K1", 1, 9);
+  store.StoreSale("P1", "2024/01/02", 1, 9);
+  Run(Full());
+  EXPECT_TRUE(db.Scalar("SELECT AVG_COST FROM SAL_SUB").IsNull());
+  EXPECT_TRUE(db.Scalar("SELECT AVG_COST FROM POS_SUB").IsNull());
+  EXPECT_DOUBLE_EQ(Avg("P1"), 4);
+  EXPECT_EQ(observer.info[1], "P1重置OK..4");
+}
+
+TEST_F(WriteBackTest, EachKindOfRecordGetsTheAverageOfItsMoment) {
+  store.Product("P1", 10, 10);
+  store.Sale("P1", "2024/01/02", "K1", 1, 9);            // at 10
+  store.Purchase("P1", "2024/01/02", "K2", 9, 20);        // 9@10 + 9@20 -> 15
+  store.Sale("P1", "2024/01/02", "K3", 1, 9);             // at 15: the day's sales all end at 15
+  store.SaleReturn("P1", "2024/01/03", "K4", 1, 9);
+  store.SaleDetail("P1", "P1", "2024/01/03", "K5", 1);
+  store.SaleDetail("P1", "P1", "2024/01/03", "K6", 1, true);
+  store.StoreSale("P1", "2024/01/04", 1, 9);
+  store.StoreSaleDetail("P1", "P1", "2024/01/04", 1);
+  store.Purchase("P1", "2024/01/04", "240104-090000 001", 18, 30);  // before the store sales: 18@15 + 18@30
+  const int hits = db.TriggerHits();
+  Run(History());
+  EXPECT_DOUBLE_EQ(db.Number("SELECT MIN(AVG_COST) FROM SAL_SUB"), 15);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT MAX(AVG_COST) FROM SAL_SUB"), 15);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT AVG_COST FROM SALBK_SUB"), 15);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT D_COST FROM SAL_SUB_DET"), 15);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT D_COST FROM SALBK_SUB_DET"), 15);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT AVG_COST FROM POS_SUB"), 22.5);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT D_COST FROM POS_SUB_DET"), 22.5);
+  EXPECT_DOUBLE_EQ(Avg("P1"), 22.5);
+  EXPECT_EQ(db.TriggerHits(), hits);
+}
+
+TEST_F(WriteBackTest, FlagsMatchWholeAndByteForByte) {
+  store.Product("P1", 10, 10);
+  store.Sale("P1", "2024/01/02", "K1", 1, 9, "銷貨  ");  // padded: counted, not written
+  store.Sale("P1", "2024/01/03", "K2", 1, 9, "銷貨退回");  // a return's flag in the sales table
+  db.Insert("SAL_SUB", {{"PROD_ID", "P1"}, {"BILL_DATE", "2024/01/04"}, {"KEYINTIME", "K3"},
+                        {"FLAG", std::nullopt}, {"QTY", 1.0}, {"GIVE_QTY", 0.0}, {"AMT", 9.0}});
+  store.SaleReturn("P1", "2024/01/03", "K4", 1, 9);
+  Run(History());
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST IS NOT NULL"), "0");
+  EXPECT_DOUBLE_EQ(db.Number("SELECT AVG_COST FROM SALBK_SUB"), 10);
+}
+
+TEST_F(WriteBackTest, DetailRecordsAreFoundByTheirOwnProduct) {
+  store.Product("A", 10, 3);
+  store.Product("B", 10, 7);
+  store.StoreSaleDetail("B", "A", "2024/01/02", 1);  // moves A's stock, costed by B's run
+  Run(History());
+  // B's ledger has no store-detail row that day, so nobody writes it.
+  EXPECT_TRUE(db.Scalar("SELECT D_COST FROM POS_SUB_DET").IsNull());
+  store.StoreSaleDetail("B", "B", "2024/01/02", 1);
+  Run(History());
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM POS_SUB_DET WHERE D_COST = 7"), "2");
+}
+
+TEST_F(WriteBackTest, FailureOnTheFifthRowKeepsTheFirstFour) {
+  store.Product("P1", 100, 10);
+  store.Product("P2", 1, 2);
+  for (int day = 1; day <= 6; ++day)
+    store.Sale("P1", "2024/01/0" + std::to_string(day), "K" + std::to_string(day), 1, 9);
+  db.Exec("CREATE EXCEPTION NO_FIFTH 'refused'");
+  db.Exec("CREATE TRIGGER SAL_SUB_NO_FIFTH FOR SAL_SUB BEFORE UPDATE AS BEGIN "
+          "IF (NEW.BILL_DATE = '2024/01/04') THEN EXCEPTION NO_FIFTH; END");
+  db.Exec("UPDATE PRODUCT SET AVG_COST = 1 WHERE PROD_ID = 'P1'");
+  Run(History());
+  // Rows: opening, then the sales of days 1..; the fifth row is day 4's sale.
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST = 10"), "3");
+  EXPECT_EQ(observer.errors, std::vector<std::string>{"P1.............銷貨,2024/01/04,數量:-1,金額:9"});
+  EXPECT_DOUBLE_EQ(Avg("P1"), 1);
+  EXPECT_DOUBLE_EQ(Avg("P2"), 2);
+}
+
+}  // namespace
+}  // namespace avgcost
