@@ -22,7 +22,11 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   if (costTax_ != 0 && costTax_ != 1)
     throw RunError("The suite setting Cost_Tax holds " + std::to_string(costTax_) +
                    "; allowed values are 0 (net cost) and 1 (standard cost). Nothing was changed.");
-  stopRequested_.store(false);
+  // A stop asked for before or during this run applies to it only.
+  struct ClearStop {
+    std::atomic<bool>& flag;
+    ~ClearStop() { flag.store(false); }
+  } clearStop{stopRequested_};
   const std::string productId = ToBig5(options.productId);
   RunSummary summary;
 

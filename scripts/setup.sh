@@ -21,9 +21,6 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  # The server package asks for a SYSDBA password through debconf; leave it
-  # unset here, the test harness sets its own.
-  echo "firebird3.0-server shared/firebird/enabled boolean false" | $SUDO debconf-set-selections || true
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

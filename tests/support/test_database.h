@@ -26,7 +26,10 @@ class TestDatabase {
   // The connection under test (opens lazily).
   Connection& Conn() { return *connection_; }
   // Drops the connection under test, so another process may attach.
-  void Disconnect() { connection_.reset(); }
+  void Disconnect() {
+    connection_.reset();
+    checker_.reset();
+  }
   void Reconnect() { connection_ = std::make_unique<Connection>(Settings()); }
 
   // Seeding and checking, on a connection of their own. SQL texts are UTF-8

@@ -1,0 +1,101 @@
+#include "cli/batch_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "engine/calendar.h"
+
+namespace avgcost {
+namespace {
+
+// YYYY/MM/DD, zero-padded, a real calendar date.
+std::string CheckDate(const std::string& text) {
+  bool shape = text.size() == 10 && text[4] == '/' && text[7] == '/';
+  for (std::size_t i = 0; shape && i < text.size(); ++i)
+    if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9')) shape = false;
+  if (!shape || !ParseYmd(text)) return "'" + text + "' is not a valid date in the form YYYY/MM/DD";
+  return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  BatchOptions& o = parsed.options;
+  CLI::App app{
+      "Rebuilds the moving average cost of the stocked products from their whole movement history and writes the "
+      "costs back into the suite's database.\n\n"
+      "Examples:\n"
+      "  avgcost-batch                          full run over every stocked product, recorded in CARRY_LIST\n"
+      "  avgcost-batch --since 2024/03/01       products with purchases or returns since that day\n"
+      "  avgcost-batch --since 2024/03/01 --changed   products changed since that day\n"
+      "  avgcost-batch --product P001 --history single product, also rewriting its sales costs\n"
+      "  avgcost-batch --database /srv/pos/posdata.fdb --stocktake 2024/06/30\n",
+      "avgcost-batch"};
+  std::string database, since, stocktake, mode;
+  app.add_option("--database", database,
+                 "Firebird connection string instead of the named connection's Database: a file path opens the "
+                 "database embedded, host:path or host/port:path reaches a server (e.g. localhost:/srv/pos.fdb)");
+  app.add_option("--connection", o.connection, "named connection in the connections file (default Lumvex)");
+  app.add_option("--connections", o.connectionsFile,
+                 "connections file (default connections.ini beside the executable)");
+  app.add_option("--settings", o.settingsFile, "suite settings file (default Zintova.dat beside the executable)");
+  app.add_option("--since", since,
+                 "only products with purchases or purchase returns on or after this day (YYYY/MM/DD, e.g. "
+                 "2024/03/01); without it every stocked product is reset and the run is recorded");
+  app.add_flag("--changed", o.changed, "with --since: the products whose change date is on or after the day");
+  app.add_option("--product", o.product, "only this product id, exactly as stored (e.g. P001)");
+  app.add_option("--stocktake", stocktake,
+                 "start each product from its stocktake count of this day (YYYY/MM/DD, e.g. 2024/06/30)");
+  app.add_flag("--history", o.history, "also write the costs into past sales, returns and store sales");
+  app.add_option("--mode", mode, "general or addcost; overrides the mode the ADD_PROD setting selects")
+      ->check(CLI::IsMember({"general", "addcost"}));
+  app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    parsed.exitNow = kExitOk;
+    parsed.output = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.exitNow = kExitOk;
+    parsed.output = app.version() + "\n";
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    parsed.exitNow = kExitUsage;
+    parsed.output = std::string("avgcost-batch: ") + e.what() + "\nRun with --help for the options.\n";
+    return parsed;
+  }
+  auto bad = [&](const std::string& message) {
+    parsed.exitNow = kExitUsage;
+    parsed.output = "avgcost-batch: " + message + "\n";
+    return parsed;
+  };
+  if (app.count("--database")) o.database = database;
+  if (app.count("--since")) {
+    if (auto e = CheckDate(since); !e.empty()) return bad("--since: " + e);
+    o.since = since;
+  }
+  if (app.count("--stocktake")) {
+    if (auto e = CheckDate(stocktake); !e.empty()) return bad("--stocktake: " + e);
+    o.stocktake = stocktake;
+  }
+  if (app.count("--mode")) o.mode = mode == "addcost" ? ResetMode::AddCost : ResetMode::General;
+  return parsed;
+}
+
+ResetOptions ToResetOptions(const BatchOptions& batch, ResetMode settingsMode) {
+  ResetOptions o;
+  o.specifiedDateOn = batch.since.has_value();
+  o.specifiedDate = batch.since.value_or("    /  /  ");
+  o.condition = batch.changed ? 1 : 0;
+  o.productId = batch.product;
+  o.stocktakeOn = batch.stocktake.has_value();
+  o.stocktakeText = batch.stocktake.value_or("    /  /  ");
+  o.historyOn = batch.history;
+  o.mode = batch.mode.value_or(settingsMode);
+  return o;
+}
+
+}  // namespace avgcost

@@ -1,0 +1,43 @@
+#pragma once
+// The batch front end's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/reset_options.h"
+
+namespace avgcost {
+
+struct BatchOptions {
+  std::optional<std::string> database;  // overrides the named connection's
+  std::string connection = "Lumvex";
+  std::string connectionsFile;  // empty: beside the executable
+  std::string settingsFile;     // empty: beside the executable
+  std::optional<std::string> since;
+  bool changed = false;
+  std::string product;
+  std::optional<std::string> stocktake;
+  bool history = false;
+  std::optional<ResetMode> mode;
+};
+
+enum ExitStatus {
+  kExitOk = 0,
+  kExitProductsFailed = 1,
+  kExitRunFailed = 2,
+  kExitUsage = 64,
+  kExitStopped = 130,
+};
+
+struct ParsedCommandLine {
+  BatchOptions options;
+  std::optional<int> exitNow;  // --help, --version or bad usage: exit with this
+  std::string output;          // what to print then (stdout for 0, stderr otherwise)
+};
+
+ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args);
+
+// The run's options: full run without --since, condition, product and so on.
+ResetOptions ToResetOptions(const BatchOptions& batch, ResetMode settingsMode);
+
+}  // namespace avgcost

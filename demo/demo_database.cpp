@@ -1,0 +1,124 @@
+#include "demo/demo_database.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "db/connection.h"
+#include "db/maintenance.h"
+#include "db/sql_script.h"
+#include "db/statement_runner.h"
+#include "demo/schema_script.h"
+#include "demo/store_history.h"
+
+namespace avgcost::demo {
+namespace {
+
+// Every statement is committed on its own, and with forced writes a commit
+// costs far more than an insert: the rows go in as blocks of many inserts.
+constexpr int kInsertsPerBlock = 250;
+// The connection keeps every statement it prepared; block texts never
+// repeat, so a fresh connection now and then lets them go.
+constexpr int kBlocksPerConnection = 40;
+
+class BlockLoader {
+ public:
+  explicit BlockLoader(ConnectionSettings settings) : settings_(std::move(settings)) {}
+  ~BlockLoader() = default;
+
+  void Insert(const std::string& table, const std::string& columns, const std::string& row) {
+    block_ += "INSERT INTO " + table + " (" + columns + ") VALUES " + row + ";\n";
+    if (++inserts_ == kInsertsPerBlock) Flush();
+  }
+
+  void Flush() {
+    if (inserts_ == 0) return;
+    if (!connection_ || blocks_ % kBlocksPerConnection == 0) {
+      connection_.reset();
+      connection_ = std::make_unique<Connection>(settings_);
+    }
+    connection_->Execute("EXECUTE BLOCK AS BEGIN\n" + block_ + "END", {});
+    ++blocks_;
+    block_.clear();
+    inserts_ = 0;
+  }
+
+ private:
+  ConnectionSettings settings_;
+  std::unique_ptr<Connection> connection_;
+  std::string block_;
+  int inserts_ = 0;
+  int blocks_ = 0;
+};
+
+std::vector<std::string> SuiteIndexes(Connection& connection) {
+  std::vector<std::string> names;
+  connection.Query(
+      "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$INDEX_NAME NOT IN "
+      "(SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$INDEX_NAME IS NOT NULL) ORDER BY 1",
+      {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&& row) { names.push_back(row[0].AsText()); });
+  return names;
+}
+
+void Fill(const ConnectionSettings& settings, const StoreHistory& history) {
+  {
+    Connection connection(settings);
+    RunSqlScript(connection, SchemaScript());
+    // The history goes in as it stands: the suite's stock triggers would
+    // book every line a second time.
+    StatementRunner runner(connection);
+    TriggerSuspension::Suspend(runner);
+    // Indexes are built once at the end rather than row by row.
+    for (const auto& name : SuiteIndexes(connection)) connection.Execute("ALTER INDEX " + name + " INACTIVE", {});
+  }
+  {
+    BlockLoader loader(settings);
+    for (const TableRows& table : history.tables)
+      for (const std::string& row : table.rows) loader.Insert(table.table, table.columns, row);
+    loader.Flush();
+  }
+  Connection connection(settings);
+  for (const auto& name : SuiteIndexes(connection)) connection.Execute("ALTER INDEX " + name + " ACTIVE", {});
+  StatementRunner runner(connection);
+  TriggerSuspension::Resume(runner);
+  connection.Checkpoint();
+}
+
+}  // namespace
+
+DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& options) {
+  if (options.products < 1 || options.products > 100000)
+    throw DemoError("The number of products must be between 1 and 100000");
+  if (options.days < 7 || options.days > 3650) throw DemoError("The number of days must be between 7 and 3650");
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+    throw DemoError(path + " already exists; a demo database is only made as a new file");
+
+  const auto start = std::chrono::steady_clock::now();
+  const StoreHistory history = GenerateStoreHistory(options);
+
+  ConnectionSettings settings;
+  settings.database = path;
+  try {
+    Connection::CreateDatabase(path, settings);
+  } catch (const std::exception& e) {
+    throw DemoError(e.what());
+  }
+  try {
+    Fill(settings, history);
+  } catch (const std::exception& e) {
+    std::filesystem::remove(path, error);
+    throw DemoError(std::string("Filling the demo database failed: ") + e.what());
+  }
+
+  DemoSummary summary;
+  summary.products = history.products;
+  summary.stockedProducts = history.stockedProducts;
+  summary.documents = history.documents;
+  summary.movementLines = history.movementLines;
+  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return summary;
+}
+
+}  // namespace avgcost::demo

@@ -1,0 +1,43 @@
+#pragma once
+// A demo database: the suite's schema filled with a made-up but realistic
+// store history, the same for the same options on every machine.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace avgcost::demo {
+
+// About this many movement lines per product, whatever the number of days:
+// a longer history is a quieter one.
+inline constexpr int kLinesPerProduct = 100;
+
+// The history ends on this day, so the same options give the same database
+// whenever they run.
+inline constexpr const char* kLastDay = "2026/11/30";
+
+struct DemoOptions {
+  int products = 50;
+  int days = 120;
+  std::uint64_t seed = 1;
+};
+
+struct DemoSummary {
+  std::size_t products = 0;
+  std::size_t stockedProducts = 0;  // STOCK_QTY 'Y': what a full reset walks
+  std::size_t documents = 0;
+  std::size_t movementLines = 0;  // rows of the thirteen movement tables
+  double seconds = 0;
+};
+
+// Bad options, an existing file, or a database that could not be made.
+class DemoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Creates the database file `path` (embedded) and fills it. Never touches
+// an existing file; a half-made file is removed when filling fails.
+DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& options);
+
+}  // namespace avgcost::demo

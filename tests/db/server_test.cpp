@@ -1,0 +1,66 @@
+// A Firebird server on the loopback interface, reached through host:path
+// with a user and password from a connections file only its owner reads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "db/connection.h"
+#include "db/connection_settings.h"
+#include "db/db_error.h"
+#include "db/statement_runner.h"
+#include "support/test_database.h"
+
+namespace avgcost {
+namespace {
+
+std::string ServerPassword() {
+  const char* file = std::getenv("AVGCOST_TEST_SERVER_PASSWORD_FILE");
+  std::ifstream in(file ? file : "/var/tmp/avgcost-test/sysdba.password");
+  std::string password;
+  std::getline(in, password);
+  return password;
+}
+
+TEST(FirebirdServer, ConnectsThroughLocalhostWithAPasswordFile) {
+  const std::string password = ServerPassword();
+  ASSERT_FALSE(password.empty()) << "no test server: run scripts/test-server.sh (the test command does)";
+  test::TestDatabase db;
+  db.Disconnect();  // the server opens the file now
+
+  auto connections = db.Folder() / "connections.ini";
+  std::ofstream(connections) << "[Lumvex]\r\nDatabase=localhost:" << db.Path()
+                             << "\r\nUser_Name=SYSDBA\r\nPassword=" << password << "\r\n";
+  chmod(connections.c_str(), 0600);
+
+  Connection connection(LoadConnectionSettings(connections, "Lumvex"));
+  StatementRunner runner(connection);
+  runner.Execute({"INSERT INTO PRODUCT (PROD_ID, STOCK_QTY) VALUES (:ID, 'Y')"}, {{"ID", std::string("S1")}});
+  runner.Query({"SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"});
+  EXPECT_EQ(runner.FieldText(0).substr(0, 4), "TCPv");
+  runner.Query({"SELECT PROD_ID FROM PRODUCT"});
+  EXPECT_EQ(runner.FieldText("PROD_ID"), "S1");
+  runner.Query({"SELECT CURRENT_USER FROM RDB$DATABASE"});
+  EXPECT_EQ(runner.FieldText(0), "SYSDBA");
+}
+
+TEST(FirebirdServer, AWrongPasswordIsRefusedWithoutShowingIt) {
+  ASSERT_FALSE(ServerPassword().empty()) << "no test server: run scripts/test-server.sh (the test command does)";
+  test::TestDatabase db;
+  db.Disconnect();
+  ConnectionSettings settings;
+  settings.database = "127.0.0.1:" + db.Path();
+  settings.userName = "SYSDBA";
+  settings.password = "wrong-Pa55word";
+  Connection connection(settings);
+  try {
+    connection.Open();
+    FAIL();
+  } catch (const ConnectError& e) {
+    EXPECT_EQ(std::string(e.what()).find("wrong-Pa55word"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace avgcost
