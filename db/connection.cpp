@@ -36,6 +36,29 @@ std::string FormatStatus(const IStatus* status) {
   return FromBig5(text);
 }
 
+bool HasCode(const IStatus* status, ISC_STATUS code) {
+  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
+  for (std::size_t i = 0; v[i] != isc_arg_end;) {
+    if (v[i] == isc_arg_gds && v[i + 1] == code) return true;
+    i += v[i] == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
+// Another transaction changed the row while this statement waited for it.
+// A single statement that commits on its own can simply run again.
+bool IsUpdateConflict(const IStatus* status) {
+  return HasCode(status, isc_update_conflict) || HasCode(status, isc_deadlock) ||
+         HasCode(status, isc_lock_conflict);
+}
+
+bool IsConnectionLost(const IStatus* status) {
+  for (ISC_STATUS code : {isc_conn_lost, isc_network_error, isc_net_read_err, isc_net_write_err, isc_att_shutdown,
+                          isc_shutdown})
+    if (HasCode(status, code)) return true;
+  return false;
+}
+
 [[noreturn]] void Rethrow(const FbException& e, const std::string& context = {}) {
   std::string message = FormatStatus(e.getStatus());
   if (!context.empty()) message = context + ": " + message;
@@ -376,6 +399,11 @@ void Connection::Open() {
     provider->release();
   } catch (const FbException& e) {
     std::memset(dpb.data(), 0, dpb.size());
+    if (HasCode(e.getStatus(), isc_instance_conflict))
+      throw ConnectError("The database " + settings_.database +
+                         " is open in another program on this machine; a database opened without a server admits "
+                         "one program at a time. Close the other program, or reach the database through a Firebird "
+                         "server (host:path), and try again.");
     throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()));
   }
   std::memset(dpb.data(), 0, dpb.size());  // it held the password
@@ -451,7 +479,7 @@ ITransaction* Connection::Transaction() {
     try {
       StartTransaction();
     } catch (const FbException& e) {
-      Rethrow(e);
+      Failed(e);
     }
   }
   return transaction_;
@@ -482,17 +510,40 @@ void Connection::StatementDone(bool changedDefinitions) {
 
 void Connection::Execute(const std::string& text, const Params& params) {
   bool ddl = false;
-  try {
-    ITransaction* tra = Transaction();
-    PreparedStatement& statement = Prepare(text);
-    ddl = statement.IsDdl();
-    ++stats_.writes;
-    statement.Execute(tra, params);
-  } catch (const FbException& e) {
-    if (ddl) statements_.clear();
-    Rethrow(e);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      ITransaction* tra = Transaction();
+      PreparedStatement& statement = Prepare(text);
+      ddl = statement.IsDdl();
+      ++stats_.writes;
+      statement.Execute(tra, params);
+      break;
+    } catch (const FbException& e) {
+      if (ddl) statements_.clear();
+      if (!ddl && attempt < kConflictAttempts && IsUpdateConflict(e.getStatus())) continue;
+      Failed(e);
+    }
   }
   StatementDone(ddl);
+}
+
+void Connection::Failed(const FbException& e) {
+  if (IsConnectionLost(e.getStatus())) Abandon();
+  Rethrow(e);
+}
+
+void Connection::Abandon() {
+  // The attachment is gone: let go of everything without talking to it.
+  statements_.clear();
+  if (transaction_) transaction_->release();
+  transaction_ = nullptr;
+  if (attachment_) attachment_->release();
+  attachment_ = nullptr;
+}
+
+void Connection::Reconnect() {
+  Abandon();
+  Open();
 }
 
 void Connection::Query(const std::string& text, const Params& params,
@@ -505,7 +556,7 @@ void Connection::Query(const std::string& text, const Params& params,
     onColumns(statement.ColumnNames());
     stats_.rowsFetched += statement.Query(attachment_, tra, params, onRow, maxRows);
   } catch (const FbException& e) {
-    Rethrow(e);
+    Failed(e);
   }
 }
 
@@ -519,7 +570,7 @@ void Connection::Checkpoint() {
   } catch (const FbException& e) {
     transaction_->release();
     transaction_ = nullptr;
-    Rethrow(e);
+    Failed(e);
   }
 }
 

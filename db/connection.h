@@ -12,6 +12,7 @@
 #include "db/value.h"
 
 namespace Firebird {
+class FbException;
 class IAttachment;
 class ITransaction;
 class IStatement;
@@ -60,9 +61,17 @@ class Connection {
   // products.
   void Checkpoint();
 
+  // Drops a broken attachment without talking to it and opens a new one.
+  void Reconnect();
+
   const ConnectionStats& Stats() const { return stats_; }
 
+  // How often a statement that met a row changed under it runs again.
+  static constexpr int kConflictAttempts = 5;
+
  private:
+  [[noreturn]] void Failed(const Firebird::FbException& e);
+  void Abandon();
   PreparedStatement& Prepare(const std::string& text);
   void StartTransaction();
   void StatementDone(bool changedDefinitions);

@@ -7,6 +7,7 @@
 #include "engine/cost_write_back.h"
 #include "engine/movement_ledger.h"
 #include "engine/product_selection.h"
+#include "engine/run_guard.h"
 #include "engine/standard_cost_pass.h"
 #include "engine/text_util.h"
 #include "settings/big5.h"
@@ -30,6 +31,10 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   const std::string productId = ToBig5(options.productId);
   RunSummary summary;
 
+  RunGuard guard(runner_);
+  guard.Claim();
+  RestoreAbandonedTriggers(runner_, observer_);
+
   if (options.mode == ResetMode::AddCost) CleanUpAddCost();
   SettleStocktakeDate(options);
 
@@ -40,7 +45,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   } catch (...) {
     // Never leave the stock triggers off: switch them on, then report.
     try {
-      TriggerSuspension::Resume(runner_);
+      ResumeTriggers();
     } catch (...) {
     }
     throw;
@@ -140,8 +145,24 @@ std::string ResetRun::ErrorLine(const std::string& productId) const {
          ",金額:" + field("AMT");
 }
 
+void ResetRun::ResumeTriggers() {
+  try {
+    TriggerSuspension::Resume(runner_);
+  } catch (const std::exception&) {
+    // The connection may be gone: one more try on a new one. Should that
+    // fail too, the next start finds them off and switches them on.
+    std::exception_ptr first = std::current_exception();
+    try {
+      connection_.Reconnect();
+      TriggerSuspension::Resume(runner_);
+    } catch (...) {
+      std::rethrow_exception(first);
+    }
+  }
+}
+
 void ResetRun::ClosingBlock(const ResetOptions& options) {
-  TriggerSuspension::Resume(runner_);
+  ResumeTriggers();
   runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N')"});
   observer_.InfoLine("STEP6..ok");
   observer_.InfoLine("成本重置完成...!");

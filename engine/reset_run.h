@@ -52,6 +52,7 @@ class ResetRun {
   void WalkProduct(const ResetOptions& options, bool trace, RunSummary& summary);
   std::string ErrorLine(const std::string& productId) const;
   void ClosingBlock(const ResetOptions& options);
+  void ResumeTriggers();
 
   Connection& connection_;
   RunObserver& observer_;

@@ -105,9 +105,10 @@ TEST_P(DemoFullReset, ResetsEveryStockedProductWithoutAnError) {
   EXPECT_EQ(summary.productsDone, made.stockedProducts);
   EXPECT_EQ(observer.productsReset, made.stockedProducts);
   EXPECT_GT(summary.ledgerRows, made.stockedProducts * 20);
-  // The history option rewrote the costs of past sales.
+  // A full run records itself, and the costs reached the movement lines.
   EXPECT_EQ(Number(connection, "SELECT COUNT(*) FROM CARRY_LIST"), 1);
   EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE N_AVG IS NOT NULL"), 0);
+  EXPECT_EQ(Number(connection, "SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST IS NULL"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, DemoFullReset, ::testing::Values(ResetMode::General, ResetMode::AddCost),

@@ -54,7 +54,6 @@ TEST_F(StandardCostPassTest, DateAndProductNarrowTheCandidates) {
   EXPECT_DOUBLE_EQ(Std("K1"), 0);
   EXPECT_DOUBLE_EQ(Std("K2"), 10);
   EXPECT_DOUBLE_EQ(Std("K3"), 0);
-  const int hits = db.TriggerHits();
   Run(Full());
   EXPECT_DOUBLE_EQ(Std("K1"), 10);
   EXPECT_DOUBLE_EQ(Std("K3"), 10);
