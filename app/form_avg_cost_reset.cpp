@@ -24,6 +24,7 @@
 #include "app/masked_date_edit.h"
 #include "app/radio_group.h"
 #include "app/window_fonts.h"
+#include "engine/run_guard.h"
 #include "db/connection_settings.h"
 #include "db/statement_runner.h"
 #include "settings/remembered_state.h"
@@ -245,11 +246,24 @@ void TFormAvgCostReSet::FormCreate() {
     ReadSuiteSettings(environment_.folder / kSuiteSettingsFileName, suite_);
     StatementRunner probe(EnsureConnection());
     probe.Query({"select MAX(NEXT_DATE) from CARRY_LIST"});
+    RestoreTriggersLeftOff(probe);
     maskEdit1_->SetMaskText(FromUtf8(FormatYmd(AddDays(environment_.clock(), -2))));
     checkBox2_->setChecked(true);
   } catch (const std::exception& e) {
     ShowError(FromUtf8(e.what()));
   }
+}
+
+// A reset that died with the stock triggers off left every program of the
+// suite without them: the next start switches them on and says so.
+void TFormAvgCostReSet::RestoreTriggersLeftOff(StatementRunner& runner) {
+  struct InfoOnly final : RunObserver {
+    TFormAvgCostReSet& form;
+    explicit InfoOnly(TFormAvgCostReSet& f) : form(f) {}
+    void InfoLine(const std::string& line) override { form.AppendInfo(FromUtf8(line)); }
+    void ErrorLine(const std::string&, const std::string&) override {}
+  } observer(*this);
+  RestoreAbandonedTriggers(runner, observer);
 }
 
 void TFormAvgCostReSet::FormShow() {

@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "engine/calendar.h"
 #include "engine/reset_options.h"
+#include "db/statement_runner.h"
 #include "engine/reset_run.h"
 #include "settings/suite_settings.h"
 
@@ -81,6 +82,7 @@ class TFormAvgCostReSet : public QWidget {
 
   // Observer calls, on the interface thread.
   void AppendInfo(const QString& line);
+  void RestoreTriggersLeftOff(StatementRunner& runner);
   void AppendError(const QString& line);
   void SetProgressMax(std::size_t max);
   void StepProgress();

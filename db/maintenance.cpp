@@ -21,6 +21,10 @@ void PrepareTempDayAvg(StatementRunner& runner) {
       runner.Execute({"CREATE TABLE TEMP_DAYAVG (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
                       "  AVG_COST DOUBLE PRECISION ", ")"});
     }
+    // Every purchase row deletes its product's day: without an index that
+    // scans the whole table, and a run slows down as the table fills.
+    if (IndexMissing(runner, "IDX_TEMP_DAYAVG"))
+      runner.Execute({"CREATE INDEX IDX_TEMP_DAYAVG ON TEMP_DAYAVG (PROD_ID, CHG_DATE)"});
   } catch (...) {
     failure = std::current_exception();
   }

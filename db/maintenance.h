@@ -10,7 +10,8 @@ namespace avgcost {
 // name's ASCII letters are upper-cased first). Only fixed names come here.
 bool IndexMissing(StatementRunner& runner, std::string_view indexName);
 
-// Makes sure the work table of daily averages exists, then empties it. The
+// Makes sure the work table of daily averages and its lookup index exist,
+// then empties it. The
 // delete runs also when the check or the creation failed; the first error
 // is passed on after it, unless the delete fails too.
 void PrepareTempDayAvg(StatementRunner& runner);

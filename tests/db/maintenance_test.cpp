@@ -26,6 +26,7 @@ TEST_F(MaintenanceTest, PrepareTempDayAvgCreatesOnceAndEmpties) {
   EXPECT_TRUE(db.Rows("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TEMP_DAYAVG'").empty());
   PrepareTempDayAvg(runner);
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TEMP_DAYAVG'"), "3");
+  EXPECT_FALSE(IndexMissing(runner, "IDX_TEMP_DAYAVG"));
   db.Exec("INSERT INTO TEMP_DAYAVG VALUES ('P1', '2024/01/01', 1.5)");
   db.Exec("INSERT INTO TEMP_DAYAVG VALUES ('P2', '2024/01/02', 2.5)");
   PrepareTempDayAvg(runner);

@@ -20,11 +20,11 @@ ConnectionSettings EmbeddedSettings(const std::string& path) {
 }  // namespace
 
 std::string SchemaTemplatePath() {
-  static TempDir* folder = new TempDir();  // lives as long as the program
+  static TempDir folder;  // removed when the program ends
   static std::string path;
   static std::once_flag once;
   std::call_once(once, [] {
-    path = (folder->Path() / "schema.fdb").string();
+    path = (folder.Path() / "schema.fdb").string();
     std::ifstream in(AVGCOST_SCHEMA_SQL);
     std::stringstream script;
     script << in.rdbuf();
