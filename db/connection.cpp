@@ -399,7 +399,7 @@ void Connection::Open() {
     provider->release();
   } catch (const FbException& e) {
     std::memset(dpb.data(), 0, dpb.size());
-    if (HasCode(e.getStatus(), isc_instance_conflict))
+    if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened))
       throw ConnectError("The database " + settings_.database +
                          " is open in another program on this machine; a database opened without a server admits "
                          "one program at a time. Close the other program, or reach the database through a Firebird "

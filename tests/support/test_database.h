@@ -24,7 +24,10 @@ class TestDatabase {
   ConnectionSettings Settings() const;
 
   // The connection under test (opens lazily).
-  Connection& Conn() { return *connection_; }
+  Connection& Conn() {
+    if (!connection_) Reconnect();
+    return *connection_;
+  }
   // Drops the connection under test, so another process may attach.
   void Disconnect() {
     connection_.reset();

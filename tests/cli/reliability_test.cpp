@@ -1,0 +1,196 @@
+// No run leaves the database worse: killed, stopped, started twice, or
+// meeting a locked row.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "child_process.h"
+#include "cli/batch_main.h"
+#include "engine/reset_run.h"
+#include "settings/big5.h"
+#include "support/recording_observer.h"
+#include "support/test_database.h"
+
+namespace avgcost {
+namespace {
+
+const char* kSettings =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Cost_Tax" fieldtype="string" WIDTH="1"/><FIELD attrname="PRICE_DOT" fieldtype="string" WIDTH="1"/><FIELD attrname="ADD_PROD" fieldtype="string" WIDTH="1"/><FIELD attrname="REP_TITLE" fieldtype="string" WIDTH="40"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Cost_Tax="0" PRICE_DOT="2" ADD_PROD="" REP_TITLE="Demo"/></ROWDATA></DATAPACKET>
+)";
+
+std::string ServerPassword() {
+  const char* file = std::getenv("AVGCOST_TEST_SERVER_PASSWORD_FILE");
+  std::ifstream in(file ? file : "/var/tmp/avgcost-test/sysdba.password");
+  std::string password;
+  std::getline(in, password);
+  return password;
+}
+
+class ReliabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::ofstream(settings) << kSettings; }
+
+  // Products P00000.. with 10 at 5 opening and a purchase of 10 at 7: each
+  // ends at 6. Loaded in blocks so a long run is quick to make.
+  void Seed(int products) {
+    const std::string purchase = "進貨";
+    for (int first = 0; first < products; first += 100) {
+      std::string block = "EXECUTE BLOCK AS BEGIN\n";
+      for (int i = first; i < std::min(products, first + 100); ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "P%05d", i);
+        block += std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
+                 "', 'Y', 10, 5);\n";
+        block += std::string("INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, "
+                             "NET_COST, STD_COST, AMT) VALUES ('") +
+                 id + "', '2024/01/02', '240102-090000 001', '" + purchase + "', 10, 0, 7, 7, 70);\n";
+      }
+      db.Exec(block + "END");
+    }
+    db.Disconnect();
+  }
+
+  std::vector<std::string> BatchArgs(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{AVGCOST_BATCH_EXE, "--database", db.Path(), "--settings", settings.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  // A connections file for the loopback server, readable by its owner only.
+  std::string ServerConnections() {
+    auto file = db.Folder() / "connections.ini";
+    std::ofstream(file) << "[Lumvex]\nDatabase=localhost:" << db.Path() << "\nUser_Name=SYSDBA\nPassword="
+                        << ServerPassword() << "\n";
+    chmod(file.c_str(), 0600);
+    return file.string();
+  }
+
+  test::TestDatabase db;
+  std::filesystem::path settings = db.Folder() / "Zintova.dat";
+};
+
+const std::string kClosing = "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n";
+
+TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
+  Seed(600);
+  {
+    test::ChildProcess batch(BatchArgs());
+    batch.ReadLines(40);
+    batch.Signal(SIGKILL);
+    EXPECT_EQ(batch.Wait(), 128 + SIGKILL);
+  }
+  EXPECT_NE(db.TriggerStates(), "0000000");             // left off by the killed run
+  EXPECT_DOUBLE_EQ(db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), 6);  // kept
+  db.Disconnect();
+
+  test::ChildProcess again(BatchArgs({"--product", "P00001"}));
+  EXPECT_EQ(again.Wait(), 0) << again.err;
+  EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
+            "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset)");
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+}
+
+TEST_F(ReliabilityTest, SigtermFinishesTheProductAndClosesTheRun) {
+  Seed(600);
+  test::ChildProcess batch(BatchArgs());
+  batch.ReadLines(40);
+  batch.Signal(SIGTERM);
+  EXPECT_EQ(batch.Wait(), 130);
+  ASSERT_GE(batch.out.size(), kClosing.size());
+  EXPECT_EQ(batch.out.substr(batch.out.size() - kClosing.size()), kClosing);
+  // The last product begun was finished.
+  const std::string body = batch.out.substr(0, batch.out.size() - kClosing.size());
+  const std::string last = body.substr(body.rfind('\n', body.size() - 2) + 1);
+  EXPECT_TRUE(last.ends_with("重置OK..6\n")) << last;
+  EXPECT_NE(batch.err.find("stopped on request"), std::string::npos);
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+}
+
+TEST_F(ReliabilityTest, AnEmbeddedDatabaseOpenElsewhereIsSaidPlainly) {
+  Seed(1);
+  db.Conn().Open();  // this process holds the file
+  test::ChildProcess batch(BatchArgs());
+  EXPECT_EQ(batch.Wait(), 2);
+  EXPECT_NE(batch.err.find("is open in another program"), std::string::npos) << batch.err;
+}
+
+TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
+  ASSERT_FALSE(ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  Seed(600);
+  const std::string connections = ServerConnections();
+  test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", connections, "--settings", settings.string()});
+  first.ReadLines(20);
+
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(RunBatch({"--connections", connections, "--settings", settings.string()}, out, err), 2);
+  std::rewind(err);
+  char message[1024] = {};
+  std::fread(message, 1, sizeof message - 1, err);
+  EXPECT_NE(std::string(message).find("Another average cost reset is running"), std::string::npos) << message;
+  std::rewind(out);
+  EXPECT_EQ(std::fgetc(out), EOF);  // it wrote nothing
+  std::fclose(out);
+  std::fclose(err);
+
+  EXPECT_EQ(first.Wait(), 0) << first.err;
+  EXPECT_NE(first.out.find("P00599重置OK..6"), std::string::npos);
+}
+
+// Holds an update of one row in a transaction of its own through the
+// server, then commits it.
+void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std::promise<void>& locked) {
+  using namespace Firebird;
+  IMaster* master = fb_get_master_interface();
+  ThrowStatusWrapper status(master->getStatus());
+  IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+  dpb->insertString(&status, isc_dpb_password, ServerPassword().c_str());
+  IProvider* provider = master->getDispatcher();
+  IAttachment* att = provider->attachDatabase(&status, database.c_str(), dpb->getBufferLength(&status),
+                                              dpb->getBuffer(&status));
+  ITransaction* tra = att->startTransaction(&status, 0, nullptr);
+  att->execute(&status, tra, 0, "UPDATE PRODUCT SET BEFORE_QTY = 10 WHERE PROD_ID = 'P00002'", 3, nullptr, nullptr,
+               nullptr, nullptr);
+  locked.set_value();
+  std::this_thread::sleep_for(hold);
+  tra->commit(&status);
+  att->detach(&status);
+  provider->release();
+  dpb->dispose();
+  status.dispose();
+}
+
+TEST_F(ReliabilityTest, ALockedRowIsWaitedForAndTheRunGoesOn) {
+  ASSERT_FALSE(ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  Seed(5);
+  const std::string database = "localhost:" + db.Path();
+  std::promise<void> locked;
+  std::thread locker(LockRowFor, database, std::chrono::milliseconds(1500), std::ref(locked));
+  locked.get_future().wait();
+
+  ConnectionSettings settings;
+  settings.database = database;
+  settings.userName = "SYSDBA";
+  settings.password = ServerPassword();
+  Connection connection(settings);
+  test::RecordingObserver observer;
+  ResetRun run(connection, observer, 0);
+  ResetOptions options;
+  options.specifiedDateOn = false;
+  RunSummary summary = run.Run(options);
+  locker.join();
+  EXPECT_EQ(summary.productsFailed, 0u) << (observer.causes.empty() ? "" : observer.causes[0]);
+  EXPECT_EQ(observer.info[5], "P00002重置OK..6");
+}
+
+}  // namespace
+}  // namespace avgcost
