@@ -528,7 +528,10 @@ void Connection::Execute(const std::string& text, const Params& params) {
 }
 
 void Connection::Failed(const FbException& e) {
-  if (IsConnectionLost(e.getStatus())) Abandon();
+  if (IsConnectionLost(e.getStatus())) {
+    Abandon();
+    throw ConnectionLostError(FormatStatus(e.getStatus()));
+  }
   Rethrow(e);
 }
 

@@ -17,4 +17,11 @@ class ConnectError : public DbError {
   using DbError::DbError;
 };
 
+// The attachment was lost in the middle of the work (network, server
+// shutdown, an administrator ending it). The next statement opens a new one.
+class ConnectionLostError : public DbError {
+ public:
+  using DbError::DbError;
+};
+
 }  // namespace avgcost

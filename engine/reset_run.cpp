@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "db/db_error.h"
 #include "db/maintenance.h"
 #include "engine/cost_steps.h"
 #include "engine/cost_write_back.h"
@@ -101,6 +102,13 @@ void ResetRun::ProductLoop(const ResetOptions& options, const std::string& /*pro
       observer_.BusyCursor(true);
       WalkProduct(options, trace, summary);
       observer_.BusyCursor(false);
+    } catch (const ConnectionLostError& e) {
+      // Without its connection the run cannot go on: the product is
+      // logged, then the closing block runs on a new connection.
+      observer_.BusyCursor(false);
+      observer_.ErrorLine(ErrorLine(id), e.what());
+      ++summary.productsFailed;
+      throw;
     } catch (const std::exception& e) {
       observer_.BusyCursor(false);
       observer_.ErrorLine(ErrorLine(id), e.what());

@@ -2,6 +2,7 @@
 // additional-cost clean-up, the stocktake date, the triggers and the
 // per-product error handling.
 #include "db/db_error.h"
+#include "db/statement_runner.h"
 #include "engine/calendar.h"
 #include "engine_fixture.h"
 #include "settings/big5.h"
@@ -188,6 +189,34 @@ TEST_F(ResetRunTest, StopRequestEndsTheLoopAndStillCloses) {
   EXPECT_EQ(summary.productsDone, 1u);
   EXPECT_EQ(stopper.info, (Lines{"P1重置中..", "P1重置OK..1", "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
   EXPECT_EQ(db.TriggerStates(), "0000000");
+}
+
+TEST_F(ResetRunTest, ALostConnectionStillGetsTheTriggersBackOn) {
+  for (const char* id : {"P1", "P2", "P3"}) store.Product(id, 1, 1);
+  StatementRunner probe(db.Conn());
+  probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});
+  const std::string attachment = probe.FieldText("ID");
+  // After the first product another user ends the run's attachment.
+  struct CutAfterFirst : test::RecordingObserver {
+    test::TestDatabase* db = nullptr;
+    std::string attachment;
+    void ProductEnded() override {
+      if (attachment.empty()) return;
+      db->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
+      attachment.clear();
+    }
+  } cutter;
+  cutter.db = &db;
+  cutter.attachment = attachment;
+  ResetRun run(db.Conn(), cutter, 0, [] { return CalendarDate{2024, 3, 3}; });
+  EXPECT_THROW(run.Run(Full()), ConnectionLostError);
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+  // The product that met the loss failed, none after it ran, and the
+  // closing block finished on a new connection.
+  EXPECT_EQ(cutter.info, (Lines{"P1重置中..", "P1重置OK..1", "P2重置中..", "STEP6..ok", "成本重置完成...!", "STEP7..ok",
+                                "STEP8..ok"}));
+  EXPECT_EQ(cutter.errors.size(), 1u);
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "1");
 }
 
 }  // namespace
