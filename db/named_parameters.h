@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/ascii_text.h"
+
 namespace avgcost {
 
 struct PositionalText {
@@ -15,9 +17,5 @@ struct PositionalText {
 // A colon inside a quoted literal, a quoted name or a comment is no
 // parameter; nor is a colon not followed by a name character.
 PositionalText ToPositional(std::string_view text);
-
-// ASCII upper case; other bytes (Big5) unchanged.
-std::string UpperAscii(std::string_view s);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace avgcost

@@ -12,19 +12,13 @@
 #include <utility>
 
 #include "settings/big5.h"
+#include "settings/ascii_text.h"
 #include "settings/whole_number.h"
 
 namespace avgcost {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);

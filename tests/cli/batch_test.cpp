@@ -6,15 +6,12 @@
 #include <fstream>
 
 #include "cli/batch_main.h"
+#include "support/test_files.h"
 #include "support/store_history.h"
 
 namespace avgcost {
 namespace {
 
-const char* kSettings =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Cost_Tax" fieldtype="string" WIDTH="1"/><FIELD attrname="PRICE_DOT" fieldtype="string" WIDTH="1"/><FIELD attrname="ADD_PROD" fieldtype="string" WIDTH="1"/><FIELD attrname="REP_TITLE" fieldtype="string" WIDTH="40"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Cost_Tax="0" PRICE_DOT="2" ADD_PROD="" REP_TITLE="Demo"/></ROWDATA></DATAPACKET>
-)";
 
 struct Outcome {
   int status;
@@ -24,7 +21,7 @@ struct Outcome {
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(settings) << kSettings;
+    std::ofstream(settings) << test::kSuiteSettingsXml;
     store.Product("P1", 10, 5);
     store.Product("P2", 0, 1);
     store.Purchase("P2", "2024/05/02", "240502-090000 001", 10, 12);

@@ -15,28 +15,18 @@
 #include "cli/batch_main.h"
 #include "engine/reset_run.h"
 #include "settings/big5.h"
+#include "support/test_files.h"
 #include "support/recording_observer.h"
 #include "support/test_database.h"
 
 namespace avgcost {
 namespace {
 
-const char* kSettings =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Cost_Tax" fieldtype="string" WIDTH="1"/><FIELD attrname="PRICE_DOT" fieldtype="string" WIDTH="1"/><FIELD attrname="ADD_PROD" fieldtype="string" WIDTH="1"/><FIELD attrname="REP_TITLE" fieldtype="string" WIDTH="40"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Cost_Tax="0" PRICE_DOT="2" ADD_PROD="" REP_TITLE="Demo"/></ROWDATA></DATAPACKET>
-)";
 
-std::string ServerPassword() {
-  const char* file = std::getenv("AVGCOST_TEST_SERVER_PASSWORD_FILE");
-  std::ifstream in(file ? file : "/var/tmp/avgcost-test/sysdba.password");
-  std::string password;
-  std::getline(in, password);
-  return password;
-}
 
 class ReliabilityTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::ofstream(settings) << kSettings; }
+  void SetUp() override { std::ofstream(settings) << test::kSuiteSettingsXml; }
 
   // Products P00000.. with 10 at 5 opening and a purchase of 10 at 7: each
   // ends at 6. Loaded in blocks so a long run is quick to make.
@@ -68,7 +58,7 @@ class ReliabilityTest : public ::testing::Test {
   std::string ServerConnections() {
     auto file = db.Folder() / "connections.ini";
     std::ofstream(file) << "[Lumvex]\nDatabase=localhost:" << db.Path() << "\nUser_Name=SYSDBA\nPassword="
-                        << ServerPassword() << "\n";
+                        << test::ServerPassword() << "\n";
     chmod(file.c_str(), 0600);
     return file.string();
   }
@@ -123,7 +113,7 @@ TEST_F(ReliabilityTest, AnEmbeddedDatabaseOpenElsewhereIsSaidPlainly) {
 }
 
 TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
-  ASSERT_FALSE(ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
   Seed(600);
   const std::string connections = ServerConnections();
   test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", connections, "--settings", settings.string()});
@@ -153,7 +143,7 @@ void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std
   ThrowStatusWrapper status(master->getStatus());
   IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
   dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-  dpb->insertString(&status, isc_dpb_password, ServerPassword().c_str());
+  dpb->insertString(&status, isc_dpb_password, test::ServerPassword().c_str());
   IProvider* provider = master->getDispatcher();
   IAttachment* att = provider->attachDatabase(&status, database.c_str(), dpb->getBufferLength(&status),
                                               dpb->getBuffer(&status));
@@ -170,7 +160,7 @@ void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std
 }
 
 TEST_F(ReliabilityTest, ALockedRowIsWaitedForAndTheRunGoesOn) {
-  ASSERT_FALSE(ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
   Seed(5);
   const std::string database = "localhost:" + db.Path();
   std::promise<void> locked;
@@ -180,7 +170,7 @@ TEST_F(ReliabilityTest, ALockedRowIsWaitedForAndTheRunGoesOn) {
   ConnectionSettings settings;
   settings.database = database;
   settings.userName = "SYSDBA";
-  settings.password = ServerPassword();
+  settings.password = test::ServerPassword();
   Connection connection(settings);
   test::RecordingObserver observer;
   ResetRun run(connection, observer, 0);

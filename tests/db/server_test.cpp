@@ -9,21 +9,15 @@
 #include "db/connection_settings.h"
 #include "db/db_error.h"
 #include "db/statement_runner.h"
+#include "support/test_files.h"
 #include "support/test_database.h"
 
 namespace avgcost {
 namespace {
 
-std::string ServerPassword() {
-  const char* file = std::getenv("AVGCOST_TEST_SERVER_PASSWORD_FILE");
-  std::ifstream in(file ? file : "/var/tmp/avgcost-test/sysdba.password");
-  std::string password;
-  std::getline(in, password);
-  return password;
-}
 
 TEST(FirebirdServer, ConnectsThroughLocalhostWithAPasswordFile) {
-  const std::string password = ServerPassword();
+  const std::string password = test::ServerPassword();
   ASSERT_FALSE(password.empty()) << "no test server: run scripts/test-server.sh (the test command does)";
   test::TestDatabase db;
   db.Disconnect();  // the server opens the file now
@@ -45,7 +39,7 @@ TEST(FirebirdServer, ConnectsThroughLocalhostWithAPasswordFile) {
 }
 
 TEST(FirebirdServer, AWrongPasswordIsRefusedWithoutShowingIt) {
-  ASSERT_FALSE(ServerPassword().empty()) << "no test server: run scripts/test-server.sh (the test command does)";
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh (the test command does)";
   test::TestDatabase db;
   db.Disconnect();
   ConnectionSettings settings;
