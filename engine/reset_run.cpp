@@ -54,7 +54,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
 
   std::exception_ptr loopFailure;
   try {
-    ProductLoop(options, productId, summary);
+    ProductLoop(options, summary);
   } catch (...) {
     loopFailure = std::current_exception();
   }
@@ -84,7 +84,7 @@ void ResetRun::SettleStocktakeDate(const ResetOptions& options) {
   stocktakeDate_ = FormatYmd(*date);
 }
 
-void ResetRun::ProductLoop(const ResetOptions& options, const std::string& /*productId*/, RunSummary& summary) {
+void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   summary.products = products_.RowCount();
   observer_.ProgressMax(summary.products);
   const bool trace = options.mode == ResetMode::General && !Trim(options.productId).empty();

@@ -48,7 +48,7 @@ class ResetRun {
  private:
   void CleanUpAddCost();
   void SettleStocktakeDate(const ResetOptions& options);
-  void ProductLoop(const ResetOptions& options, const std::string& productId, RunSummary& summary);
+  void ProductLoop(const ResetOptions& options, RunSummary& summary);
   void WalkProduct(const ResetOptions& options, bool trace, RunSummary& summary);
   std::string ErrorLine(const std::string& productId) const;
   void ClosingBlock(const ResetOptions& options);
