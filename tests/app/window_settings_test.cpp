@@ -108,6 +108,19 @@ TEST_F(WindowSettings, DatabaseVariableReplacesTheConfiguredDatabase) {
   }
 }
 
+TEST_F(WindowSettings, StartSwitchesOnTriggersThatAnInterruptedResetLeftOff) {
+  db_.Exec("ALTER TRIGGER POS_SUBUPDATE INACTIVE");
+  db_.Exec("ALTER TRIGGER SAL_SUBWTSTORY2 INACTIVE");
+  db_.Disconnect();
+  WriteConnections(db_.Path());
+  MakeWindow();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(Lines("Memo1"), QStringList{QString::fromUtf8(
+                                "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset)")});
+  window_.reset();
+  EXPECT_EQ(db_.TriggerStates(), "0000000");
+}
+
 struct RoundTripCase {
   const char* typed;  // keys into MaskEdit2
   bool checked;
