@@ -11,6 +11,7 @@ PACKAGES=(
   libpugixml-dev libcli11-dev libfmt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk xvfb xauth
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

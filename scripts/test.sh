@@ -8,3 +8,7 @@ scripts/setup.sh
 scripts/test-server.sh
 cd build
 ctest --output-on-failure --timeout 300 -j "$(nproc)"
+
+# Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short run of each libFuzzer target.
+../scripts/test-sanitized.sh

@@ -182,13 +182,17 @@ void CheckOnlyOurValuesChanged(std::string_view before, std::string_view after, 
   Check(reach[oldLines.size()][inserted].test(required), "a line other than our two values changed");
 }
 
-// A folder of our own for the file round trip, on tmpfs when there is one:
-// saving syncs to disk, which a real disk would make slow.
+// A folder of our own for the file round trip: in $TMPDIR when set (the
+// fuzz script points it at a folder it removes afterwards, since libFuzzer
+// may end the process without running atexit handlers), else on tmpfs when
+// there is one, as saving syncs to disk, which a real disk would make slow.
 const fs::path& WorkFolder() {
   static const fs::path folder = [] {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
-    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    const char* tmpdir = std::getenv("TMPDIR");
+    if ((!tmpdir || !*tmpdir) && fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+      base = "/dev/shm";
     std::string pattern = (base / "avgcost-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
       std::perror("fuzz_bill_ini: mkdtemp");
