@@ -289,14 +289,9 @@ void TFormAvgCostReSet::FormClose() {
 }
 
 ConnectionSettings TFormAvgCostReSet::LoadSettings() const {
-  const std::filesystem::path file = environment_.folder / kConnectionsFileName;
   const QString database = qEnvironmentVariable(kDatabaseVariable);
-  std::error_code ec;
-  ConnectionSettings settings;
-  if (database.isEmpty() || std::filesystem::exists(file, ec))
-    settings = LoadConnectionSettings(file, kDefaultConnectionName);
-  if (!database.isEmpty()) settings.database = database.toStdString();
-  return settings;
+  return ResolveConnectionSettings(environment_.folder / kConnectionsFileName, kDefaultConnectionName,
+                                   database.isEmpty() ? std::nullopt : std::optional(database.toStdString()));
 }
 
 // Built at the first statement, like the connection itself: a missing

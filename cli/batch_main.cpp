@@ -25,16 +25,13 @@ extern "C" void OnStopSignal(int) {
 }
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
-  std::filesystem::path file = o.connectionsFile.empty() ? DefaultConnectionsFile() : std::filesystem::path(o.connectionsFile);
-  ConnectionSettings settings;
-  std::error_code ec;
-  if (o.database && o.connectionsFile.empty() && !std::filesystem::exists(file, ec)) {
-    settings.database = *o.database;  // no connections file needed for an explicit database
+  // A connections file named on the command line must exist.
+  if (!o.connectionsFile.empty()) {
+    ConnectionSettings settings = LoadConnectionSettings(o.connectionsFile, o.connection);
+    if (o.database) settings.database = *o.database;
     return settings;
   }
-  settings = LoadConnectionSettings(file, o.connection);
-  if (o.database) settings.database = *o.database;
-  return settings;
+  return ResolveConnectionSettings(DefaultConnectionsFile(), o.connection, o.database);
 }
 
 }  // namespace

@@ -74,6 +74,14 @@ double Scaled(std::int64_t v, int scale) {
   return static_cast<double>(v) * std::pow(10.0, scale);
 }
 
+// A value of a message buffer, which need not be aligned for T.
+template <class T>
+T Load(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // The decoded shape of a result row.
 struct Column {
   std::string name;
@@ -238,42 +246,26 @@ class PreparedStatement {
           row.push_back(Value::FromText(std::string(reinterpret_cast<const char*>(p), c.length)));
           break;
         case SQL_VARYING: {
-          unsigned short len;
-          std::memcpy(&len, p, sizeof len);
+          const auto len = Load<unsigned short>(p);
           row.push_back(Value::FromText(std::string(reinterpret_cast<const char*>(p) + 2, len)));
           break;
         }
-        case SQL_SHORT: {
-          std::int16_t v;
-          std::memcpy(&v, p, sizeof v);
-          row.push_back(Value::FromNumber(Scaled(v, c.scale)));
+        case SQL_SHORT:
+          row.push_back(Value::FromNumber(Scaled(Load<std::int16_t>(p), c.scale)));
           break;
-        }
-        case SQL_LONG: {
-          std::int32_t v;
-          std::memcpy(&v, p, sizeof v);
-          row.push_back(Value::FromNumber(Scaled(v, c.scale)));
+        case SQL_LONG:
+          row.push_back(Value::FromNumber(Scaled(Load<std::int32_t>(p), c.scale)));
           break;
-        }
-        case SQL_INT64: {
-          std::int64_t v;
-          std::memcpy(&v, p, sizeof v);
-          row.push_back(Value::FromNumber(Scaled(v, c.scale)));
+        case SQL_INT64:
+          row.push_back(Value::FromNumber(Scaled(Load<std::int64_t>(p), c.scale)));
           break;
-        }
-        case SQL_FLOAT: {
-          float v;
-          std::memcpy(&v, p, sizeof v);
-          row.push_back(Value::FromNumber(v));
+        case SQL_FLOAT:
+          row.push_back(Value::FromNumber(Load<float>(p)));
           break;
-        }
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-          double v;
-          std::memcpy(&v, p, sizeof v);
-          row.push_back(Value::FromNumber(v));
+        case SQL_D_FLOAT:
+          row.push_back(Value::FromNumber(Load<double>(p)));
           break;
-        }
         case SQL_BOOLEAN:
           row.push_back(Value::FromNumber(*p ? 1 : 0));
           break;

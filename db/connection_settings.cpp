@@ -71,6 +71,15 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
   return s;
 }
 
+ConnectionSettings ResolveConnectionSettings(const std::filesystem::path& file, std::string_view name,
+                                             const std::optional<std::string>& database) {
+  std::error_code ec;
+  ConnectionSettings settings;
+  if (!database || std::filesystem::exists(file, ec)) settings = LoadConnectionSettings(file, name);
+  if (database) settings.database = *database;
+  return settings;
+}
+
 std::filesystem::path ExecutableFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

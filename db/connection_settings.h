@@ -34,6 +34,12 @@ struct ConnectionSettings {
 // the file holds a password while group or others may read it.
 ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std::string_view name);
 
+// The named connection, with `database` (when given) in place of its
+// Database. A database given outright needs no connections file: when the
+// file is missing, the defaults above apply.
+ConnectionSettings ResolveConnectionSettings(const std::filesystem::path& file, std::string_view name,
+                                             const std::optional<std::string>& database);
+
 // The connections file beside the running executable.
 std::filesystem::path DefaultConnectionsFile();
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/text_util.h"
+
 namespace avgcost {
 namespace {
 
@@ -106,22 +108,12 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake) {
 
 void LoadLedger(Connection& connection, ResultSet& ledger, const std::string& productId,
                 const std::string& stocktakeDate, int costTax, ResetMode mode) {
-  std::string_view trimmed = stocktakeDate;
-  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
-  const bool fromStocktake = !trimmed.empty();
-  // The text is the same for every product of a run, so the connection
-  // prepares it once.
-  static thread_local std::string cachedText;
-  static thread_local int cachedKey = -1;
-  int key = costTax * 4 + (mode == ResetMode::AddCost) * 2 + fromStocktake;
-  if (key != cachedKey) {
-    cachedText = JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake));
-    cachedKey = key;
-  }
+  const bool fromStocktake = !Trim(stocktakeDate).empty();
   Params params{{"PROD_ID", productId}};
   if (fromStocktake) params.push_back({"STOCKTAKE_DATE", stocktakeDate});
-  ledger.Load(connection, cachedText, params);
+  // The text is the same for every product of a run: the connection
+  // prepares it once.
+  ledger.Load(connection, JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake)), params);
 }
 
 }  // namespace avgcost

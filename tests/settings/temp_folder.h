@@ -1,7 +1,6 @@
 #pragma once
 // A fresh folder per test, removed afterwards.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,27 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "support/temp_dir.h"
+
 namespace avgcost::testing {
 
-class TempFolder {
+// The suite-wide temporary folder, under the name these tests use.
+class TempFolder : public test::TempDir {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "avgcost-settings-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  const std::filesystem::path& path() const { return Path(); }
+  std::filesystem::path operator/(std::string_view name) const { return Path() / name; }
 };
 
 inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
