@@ -11,6 +11,7 @@
 #include "engine/reset_options.h"
 #include "db/statement_runner.h"
 #include "engine/reset_run.h"
+#include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
 class QCheckBox;
@@ -30,7 +31,7 @@ class WindowObserver;
 // What the window takes from its surroundings; tests replace each part.
 struct WindowEnvironment {
   // Where connections.ini, Zintova.dat and Bill.ini lie.
-  std::filesystem::path folder = ExecutableFolder();
+  std::filesystem::path folder = SuiteFolder();
   Clock clock = Today;
   // Shows an error to the operator; empty: a message box.
   std::function<void(const QString&)> showError;

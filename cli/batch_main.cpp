@@ -11,6 +11,7 @@
 #include "db/connection_settings.h"
 #include "db/db_error.h"
 #include "engine/reset_run.h"
+#include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
 namespace avgcost {
@@ -47,7 +48,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   SuiteSettings suite;
   std::unique_ptr<Connection> connection;
   try {
-    ReadSuiteSettings(batch.settingsFile.empty() ? ExecutableFolder() / "Zintova.dat" : std::filesystem::path(batch.settingsFile), suite);
+    ReadSuiteSettings(batch.settingsFile.empty() ? SuiteFolder() / "Zintova.dat" : std::filesystem::path(batch.settingsFile), suite);
     connection = std::make_unique<Connection>(ResolveConnection(batch));
     connection->Open();
   } catch (const std::exception& e) {

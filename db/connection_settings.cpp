@@ -7,6 +7,7 @@
 #include "db/db_error.h"
 #include "db/named_parameters.h"
 #include "settings/ini_file.h"
+#include "settings/suite_folder.h"
 
 namespace avgcost {
 namespace {
@@ -87,6 +88,6 @@ std::filesystem::path ExecutableFolder() {
   return exe.parent_path();
 }
 
-std::filesystem::path DefaultConnectionsFile() { return ExecutableFolder() / kConnectionsFileName; }
+std::filesystem::path DefaultConnectionsFile() { return SuiteFolder() / kConnectionsFileName; }
 
 }  // namespace avgcost

@@ -40,7 +40,7 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
 ConnectionSettings ResolveConnectionSettings(const std::filesystem::path& file, std::string_view name,
                                              const std::optional<std::string>& database);
 
-// The connections file beside the running executable.
+// The connections file in the suite folder (settings/suite_folder.h).
 std::filesystem::path DefaultConnectionsFile();
 
 // The folder of the running executable.
