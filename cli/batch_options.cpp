@@ -28,7 +28,7 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
       "  avgcost-batch                          full run over every stocked product, recorded in CARRY_LIST\n"
       "  avgcost-batch --since 2024/03/01       products with purchases or returns since that day\n"
       "  avgcost-batch --since 2024/03/01 --changed   products changed since that day\n"
-      "  avgcost-batch --product P001 --history single product, also rewriting its sales costs\n"
+      "  avgcost-batch --product P001 --history  single product, also rewriting its sales costs\n"
       "  avgcost-batch --database /srv/pos/posdata.fdb --stocktake 2024/06/30\n",
       "avgcost-batch"};
   std::string database, since, stocktake, mode;
@@ -37,8 +37,8 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
                  "database embedded, host:path or host/port:path reaches a server (e.g. localhost:/srv/pos.fdb)");
   app.add_option("--connection", o.connection, "named connection in the connections file (default Lumvex)");
   app.add_option("--connections", o.connectionsFile,
-                 "connections file (default connections.ini beside the executable)");
-  app.add_option("--settings", o.settingsFile, "suite settings file (default Zintova.dat beside the executable)");
+                 "connections file (default connections.ini in the suite folder)");
+  app.add_option("--settings", o.settingsFile, "suite settings file (default Zintova.dat in the suite folder)");
   app.add_option("--since", since,
                  "only products with purchases or purchase returns on or after this day (YYYY/MM/DD, e.g. "
                  "2024/03/01); without it every stocked product is reset and the run is recorded");
