@@ -1,5 +1,6 @@
 #pragma once
 // A field of a result row, and a parameter value of a statement.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,9 +24,17 @@ struct Value {
   bool IsNull() const { return kind == Kind::Null; }
   // The field as text: empty for null, numbers in their general form.
   std::string AsText() const;
-  // The field as a number. Throws for null or text that is not a number.
+  // The field as a number. Throws for null or text that is not a decimal
+  // number (see ParseDecimalNumber).
   double AsNumber(std::string_view fieldName) const;
 };
+
+// A number written in decimal, in any locale: optional leading white space
+// and trailing blanks, an optional sign, digits with an optional "." and an
+// optional exponent. "nan", "inf", hexadecimal text and magnitudes a double
+// cannot hold (too large, or too small to keep full precision) are not
+// numbers.
+std::optional<double> ParseDecimalNumber(std::string_view text);
 
 // A statement parameter: identifiers, keys and dates as text (database
 // bytes, passed unchanged), costs as doubles.

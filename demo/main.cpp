@@ -1,6 +1,7 @@
 // avgcost-demo: makes a demo database to try the reset on.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -27,8 +28,10 @@ int main(int argc, char** argv) {
 
   try {
     const DemoSummary summary = CreateDemoDatabase(path, options);
-    std::printf("%s: %zu products (%zu kept in stock), %zu documents, %zu movement lines, %.1f s\n", path.c_str(),
-                summary.products, summary.stockedProducts, summary.documents, summary.movementLines, summary.seconds);
+    char seconds[64];  // "." whatever the locale, like every number the suite writes
+    *std::to_chars(seconds, seconds + sizeof seconds - 1, summary.seconds, std::chars_format::fixed, 1).ptr = '\0';
+    std::printf("%s: %zu products (%zu kept in stock), %zu documents, %zu movement lines, %s s\n", path.c_str(),
+                summary.products, summary.stockedProducts, summary.documents, summary.movementLines, seconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "avgcost-demo: %s\n", e.what());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -104,10 +105,11 @@ std::string Quote(const std::string& bytes) {
   return out + "'";
 }
 
+// Literals of the generated SQL: a "." whatever the process locale.
 std::string Num(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  char text[400];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+  return std::string(text, end);
 }
 std::string Qty(double value) { return Num(value, 0); }
 std::string Money(double value) { return Num(value, 2); }

@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14
+  locales
 )
 
 missing=()
@@ -24,6 +25,15 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Locales whose decimal mark is not ".", for the tests that check number
+# texts do not follow the process locale (ps_AF's mark is two bytes long).
+for loc in de_DE ps_AF; do
+  if ! locale -a 2>/dev/null | grep -qix "$loc\.utf-\?8"; then
+    if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
 
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null

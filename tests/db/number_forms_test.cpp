@@ -1,14 +1,20 @@
-// Pure conversions of the database layer: cost rounding, the log's number
-// form, named parameters and Big5.
+// Conversions of the database layer: cost rounding, the log's number form,
+// numbers read from text, named parameters and Big5.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include <optional>
+
+#include "db/db_error.h"
 #include "db/named_parameters.h"
 #include "db/number_text.h"
 #include "db/round_cost.h"
+#include "db/statement_runner.h"
+#include "db/value.h"
 #include "settings/big5.h"
+#include "support/test_database.h"
 
 namespace avgcost {
 namespace {
@@ -35,6 +41,33 @@ TEST(GeneralNumberText, FifteenDigitsNoTrailingZeros) {
                {100, "100"},       {-2, "-2"},     {0.1 + 0.2, "0.3"}, {1e20, "1E20"}, {0.00001, "1E-5"},
                {1234567.125, "1234567.125"}};
   for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.in), c.out) << c.in;
+}
+
+TEST(ParseDecimalNumber, OnlyDecimalNumbersAreNumbers) {
+  struct Case {
+    const char* in;
+    std::optional<double> out;
+  } cases[] = {
+      {"12.5", 12.5},      {"  -3", -3},         {"+4.", 4},           {".25", 0.25},     {"1e3", 1000},
+      {"2.5E-2  ", 0.025}, {"\t7", 7},           {"-0", -0.0},         {"", std::nullopt}, {"  ", std::nullopt},
+      {"nan", std::nullopt}, {"NaN(1)", std::nullopt}, {"inf", std::nullopt}, {"-INF", std::nullopt},
+      {"infinity", std::nullopt}, {"Infinity", std::nullopt}, {"0x1A", std::nullopt}, {"0x1p3", std::nullopt},
+      {"-0X10", std::nullopt}, {"1e", std::nullopt},  {"1e400", std::nullopt}, {"1e-400", std::nullopt},
+      {"1,5", std::nullopt}, {"12abc", std::nullopt}, {".", std::nullopt}, {"+-1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseDecimalNumber(c.in), c.out) << '"' << c.in << '"';
+}
+
+// Texts stored in a real column, read back as numbers by the runner.
+TEST(ParseDecimalNumber, ATextColumnHoldingANonDecimalIsNotANumber) {
+  test::TestDatabase db;
+  StatementRunner runner(db.Conn());
+  for (const char* text : {"nan", "inf", "-infinity", "0x10"}) {
+    runner.Query({"SELECT CAST(:T AS VARCHAR(20)) AS N FROM RDB$DATABASE"}, {{"T", std::string(text)}});
+    EXPECT_THROW(runner.FieldValue("N"), DbError) << text;
+  }
+  runner.Query({"SELECT CAST(:T AS CHAR(12)) AS N FROM RDB$DATABASE"}, {{"T", std::string("17.933")}});
+  EXPECT_EQ(runner.FieldValue("N"), 17.933);  // CHAR pads with blanks
 }
 
 TEST(NamedParameters, MarkersOutsideQuotesAndCommentsOnly) {
