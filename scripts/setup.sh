@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-noto-cjk xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14
+  dpkg-dev help2man lintian desktop-file-utils man-db
   locales
 )
 

@@ -62,11 +62,12 @@ if grep -E '\.so(\.|$)|\.(ttf|otf|ttc)$' "$work/contents"; then fail "the packag
 
 # --- lintian: no errors; only the warnings the README explains -------------
 step "lintian"
-lintian --no-tag-display-limit "$DEB" >"$work/lintian" 2>&1 || true
+lintian --tag-display-limit 0 --display-info "$DEB" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; fi
-# Explained in README.md, "Installing the package".
-explained='no-manual-page|initial-upload-closes-no-bugs'
+# None is left; a new one is fixed or explained in README.md ("Installing
+# the package") and named here.
+explained='^$'
 if grep '^W: ' "$work/lintian" | grep -vE ": ($explained)( |$)"; then
   fail "lintian warnings that the README does not explain (above)"
 fi

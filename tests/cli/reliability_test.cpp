@@ -57,7 +57,7 @@ class ReliabilityTest : public ::testing::Test {
   // A connections file for the loopback server, readable by its owner only.
   std::string ServerConnections() {
     auto file = db.Folder() / "connections.ini";
-    std::ofstream(file) << "[Lumvex]\nDatabase=localhost:" << db.Path() << "\nUser_Name=SYSDBA\nPassword="
+    std::ofstream(file) << "[Lumvex]\nDatabase=" << test::ServerDatabase(db.Path()) << "\nUser_Name=SYSDBA\nPassword="
                         << test::ServerPassword() << "\n";
     chmod(file.c_str(), 0600);
     return file.string();
@@ -162,7 +162,7 @@ void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std
 TEST_F(ReliabilityTest, ALockedRowIsWaitedForAndTheRunGoesOn) {
   ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
   Seed(5);
-  const std::string database = "localhost:" + db.Path();
+  const std::string database = test::ServerDatabase(db.Path());
   std::promise<void> locked;
   std::thread locker(LockRowFor, database, std::chrono::milliseconds(1500), std::ref(locked));
   locked.get_future().wait();

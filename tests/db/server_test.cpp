@@ -1,9 +1,11 @@
-// A Firebird server on the loopback interface, reached through host:path
-// with a user and password from a connections file only its owner reads.
+// A Firebird server on the loopback interface (the tests' private one),
+// reached through host/port:path with a user and password from a
+// connections file only its owner reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <random>
 
 #include "db/connection.h"
 #include "db/connection_settings.h"
@@ -16,14 +18,14 @@ namespace avgcost {
 namespace {
 
 
-TEST(FirebirdServer, ConnectsThroughLocalhostWithAPasswordFile) {
+TEST(FirebirdServer, ConnectsThroughTheLoopbackWithAPasswordFile) {
   const std::string password = test::ServerPassword();
   ASSERT_FALSE(password.empty()) << "no test server: run scripts/test-server.sh (the test command does)";
   test::TestDatabase db;
   db.Disconnect();  // the server opens the file now
 
   auto connections = db.Folder() / "connections.ini";
-  std::ofstream(connections) << "[Lumvex]\r\nDatabase=localhost:" << db.Path()
+  std::ofstream(connections) << "[Lumvex]\r\nDatabase=" << test::ServerDatabase(db.Path())
                              << "\r\nUser_Name=SYSDBA\r\nPassword=" << password << "\r\n";
   chmod(connections.c_str(), 0600);
 
@@ -43,7 +45,7 @@ TEST(FirebirdServer, AWrongPasswordIsRefusedWithoutShowingIt) {
   test::TestDatabase db;
   db.Disconnect();
   ConnectionSettings settings;
-  settings.database = "127.0.0.1:" + db.Path();
+  settings.database = test::ServerDatabase(db.Path());
   settings.userName = "SYSDBA";
   settings.password = "wrong-Pa55word";
   Connection connection(settings);
@@ -54,6 +56,39 @@ TEST(FirebirdServer, AWrongPasswordIsRefusedWithoutShowingIt) {
     EXPECT_EQ(std::string(e.what()).find("wrong-Pa55word"), std::string::npos);
     EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
   }
+}
+
+// Tests that need ordinary users make them on the private server as SYSDBA;
+// the users live in that server's own security database only.
+TEST(FirebirdServer, ATestCanMakeAnOrdinaryUserAndLogInAsIt) {
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh (the test command does)";
+  test::TestDatabase db;
+  db.Disconnect();
+  ConnectionSettings admin;
+  admin.database = test::ServerDatabase(db.Path());
+  admin.userName = "SYSDBA";
+  admin.password = test::ServerPassword();
+  // A password of this run only, never shown.
+  std::random_device random;
+  std::string password;
+  for (int i = 0; i < 16; ++i) password += static_cast<char>('a' + random() % 26);
+  {
+    Connection connection(admin);
+    StatementRunner runner(connection);
+    runner.Execute({"CREATE OR ALTER USER AVGCOST_TEST_CLERK PASSWORD '" + password + "'"});
+  }
+  {
+    ConnectionSettings clerk = admin;
+    clerk.userName = "AVGCOST_TEST_CLERK";
+    clerk.password = password;
+    Connection connection(clerk);
+    StatementRunner runner(connection);
+    runner.Query({"SELECT CURRENT_USER FROM RDB$DATABASE"});
+    EXPECT_EQ(runner.FieldText(0), "AVGCOST_TEST_CLERK");
+  }
+  Connection connection(admin);
+  StatementRunner runner(connection);
+  runner.Execute({"DROP USER AVGCOST_TEST_CLERK"});
 }
 
 }  // namespace

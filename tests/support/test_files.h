@@ -1,5 +1,6 @@
 #pragma once
 // Files the front ends' tests hand to the programs.
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -11,14 +12,28 @@ inline constexpr const char* kSuiteSettingsXml =
 <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Cost_Tax" fieldtype="string" WIDTH="1"/><FIELD attrname="PRICE_DOT" fieldtype="string" WIDTH="1"/><FIELD attrname="ADD_PROD" fieldtype="string" WIDTH="1"/><FIELD attrname="REP_TITLE" fieldtype="string" WIDTH="40"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW Cost_Tax="0" PRICE_DOT="2" ADD_PROD="" REP_TITLE="Demo"/></ROWDATA></DATAPACKET>
 )";
 
-// The SYSDBA password of the loopback test server that
-// scripts/test-server.sh started; empty when there is none.
+// The private loopback server that scripts/test-server.sh starts (the test
+// command does): its folder and port follow the script's AVGCOST_TEST_STATE
+// and AVGCOST_TEST_PORT. Tests log in as SYSDBA; a test that needs ordinary
+// users creates them there with CREATE USER and drops them afterwards.
+inline std::string ServerStateFolder() {
+  const char* folder = std::getenv("AVGCOST_TEST_STATE");
+  return folder && *folder ? folder : "/var/tmp/avgcost-test";
+}
+
+// The server's SYSDBA password; empty when there is no server.
 inline std::string ServerPassword() {
   const char* file = std::getenv("AVGCOST_TEST_SERVER_PASSWORD_FILE");
-  std::ifstream in(file ? file : "/var/tmp/avgcost-test/sysdba.password");
+  std::ifstream in(file && *file ? std::string(file) : ServerStateFolder() + "/sysdba.password");
   std::string password;
   std::getline(in, password);
   return password;
+}
+
+// The connection string of a database file through the server.
+inline std::string ServerDatabase(const std::string& path) {
+  const char* port = std::getenv("AVGCOST_TEST_PORT");
+  return std::string("127.0.0.1/") + (port && *port ? port : "3057") + ":" + path;
 }
 
 }  // namespace avgcost::test
