@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -72,6 +73,25 @@ std::vector<std::string> Contents(const std::string& path) {
   return lines;
 }
 
+// The demo database of the small options, made once for the whole program:
+// the tests only read it, or run on a copy of it.
+struct SharedDemo {
+  static const SharedDemo& Get() {
+    static const SharedDemo demo;
+    return demo;
+  }
+  // A copy of the database in `dir`, for a test that writes.
+  std::string CopyInto(const test::TempDir& dir) const {
+    const std::string copy = (dir / "demo.fdb").string();
+    std::filesystem::copy_file(path, copy);
+    return copy;
+  }
+
+  test::TempDir dir;
+  std::string path = (dir / "demo.fdb").string();
+  DemoSummary made = CreateDemoDatabase(path, Small());
+};
+
 class Collector : public RunObserver {
  public:
   void InfoLine(const std::string& line) override {
@@ -88,8 +108,8 @@ class DemoFullReset : public ::testing::TestWithParam<ResetMode> {};
 
 TEST_P(DemoFullReset, ResetsEveryStockedProductWithoutAnError) {
   test::TempDir dir;
-  const std::string path = (dir / "demo.fdb").string();
-  const DemoSummary made = CreateDemoDatabase(path, Small());
+  const std::string path = SharedDemo::Get().CopyInto(dir);
+  const DemoSummary& made = SharedDemo::Get().made;
 
   Connection connection(At(path));
   Collector observer;
@@ -115,10 +135,8 @@ INSTANTIATE_TEST_SUITE_P(BothModes, DemoFullReset, ::testing::Values(ResetMode::
                          [](const auto& info) { return info.param == ResetMode::General ? "General" : "AddCost"; });
 
 TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
-  test::TempDir dir;
-  const std::string path = (dir / "demo.fdb").string();
-  const DemoSummary made = CreateDemoDatabase(path, Small());
-  Connection connection(At(path));
+  const DemoSummary& made = SharedDemo::Get().made;
+  Connection connection(At(SharedDemo::Get().path));
 
   double lines = 0;
   for (const char* table : kMovementTables) {
@@ -186,12 +204,10 @@ TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
 
 TEST(DemoDatabase, SameSeedMakesTheSameDatabase) {
   test::TempDir dir;
-  const std::string first = (dir / "first.fdb").string(), second = (dir / "second.fdb").string(),
-                    other = (dir / "other.fdb").string();
-  CreateDemoDatabase(first, Small(7));
+  const std::string second = (dir / "second.fdb").string(), other = (dir / "other.fdb").string();
   CreateDemoDatabase(second, Small(7));
   CreateDemoDatabase(other, Small(8));
-  const auto contents = Contents(first);
+  const auto contents = Contents(SharedDemo::Get().path);  // made with seed 7
   EXPECT_GT(contents.size(), 1000u);
   EXPECT_TRUE(contents == Contents(second));
   EXPECT_FALSE(contents == Contents(other));
