@@ -23,10 +23,6 @@ VERSION=$(sed -n 's/^project(avgcost_reset VERSION \([0-9.]*\).*/\1/p' CMakeList
 ARCH=$(dpkg --print-architecture)
 [ -n "$VERSION" ] || fail "no project version in CMakeLists.txt"
 
-DEB=$(scripts/package.sh | tail -n 1)
-[ "$(basename "$DEB")" = "avgcost-reset_${VERSION}_${ARCH}.deb" ] || fail "unexpected package name $DEB"
-step "built $DEB"
-
 work=$(mktemp -d)
 purge() {
   if dpkg-query -W -f='${Status}' avgcost-reset 2>/dev/null | grep -q "installed\|config-files"; then
@@ -38,6 +34,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+scripts/package.sh >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "scripts/package.sh"; }
+DEB=$(tail -n 1 "$work/package.log")
+[ "$(basename "$DEB")" = "avgcost-reset_${VERSION}_${ARCH}.deb" ] || fail "unexpected package name $DEB"
+step "built $DEB"
+dpkg-deb -x "$DEB" "$work/unpacked"
 
 # --- The package's control data -----------------------------------------
 field() { dpkg-deb -f "$DEB" "$1"; }
@@ -134,7 +136,15 @@ step "desktop entry and manual pages"
 desktop-file-validate /usr/share/applications/avgcost-reset.desktop || fail "desktop-file-validate"
 grep -qx 'Exec=avgcost-reset' /usr/share/applications/avgcost-reset.desktop || fail "desktop entry Exec"
 for page in avgcost-batch avgcost-demo avgcost-reset; do
-  MANWIDTH=80 man --warnings "$page" >"$work/$page.txt" 2>"$work/man-warnings" || fail "man $page"
+  # A machine whose dpkg leaves manual pages out (path-exclude) gets the
+  # package's own copy read instead.
+  what=$page
+  if [ ! -e "/usr/share/man/man1/$page.1.gz" ]; then
+    echo "test-package: dpkg left out /usr/share/man/man1/$page.1.gz; reading the package's copy" >&2
+    what="-l $work/unpacked/usr/share/man/man1/$page.1.gz"
+  fi
+  # shellcheck disable=SC2086
+  MANWIDTH=80 man --warnings $what >"$work/$page.txt" 2>"$work/man-warnings" || fail "man $page"
   if [ -s "$work/man-warnings" ]; then cat "$work/man-warnings"; fail "man --warnings $page"; fi
 done
 # The page follows --help: every option there is in the page.
