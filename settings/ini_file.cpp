@@ -242,6 +242,27 @@ std::string IniFile::Serialize() const {
   return out;
 }
 
+// Rewrites the file's own bytes: not atomic, so only when the folder
+// refuses the temporary file. Overwriting before truncating keeps the time
+// a reader could see a short file as small as it can be.
+void IniFile::SaveInPlace(const std::filesystem::path& target, const std::filesystem::path& path) const {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) ThrowFileError("cannot write", path, errno);
+  const std::string bytes = Serialize();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError("cannot write", path, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0)
+    ThrowFileError("cannot write", path, errno);
+  if (::close(fd.release()) != 0) ThrowFileError("cannot write", path, errno);
+}
+
 void IniFile::Save(const std::filesystem::path& path) const {
   namespace fs = std::filesystem;
   fs::path target = path;
@@ -268,7 +289,12 @@ void IniFile::Save(const std::filesystem::path& path) const {
     temp = folder / name;
     // 0666 lets the umask decide, as for any new file.
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) ThrowFileError("cannot write", path, errno);
+    if (raw < 0 && errno != EEXIST) {
+      // A folder the operator may not write (Bill.ini beside a program
+      // installed by an administrator) can still hold a file they may.
+      if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) return SaveInPlace(target, path);
+      ThrowFileError("cannot write", path, errno);
+    }
   }
   if (raw < 0) ThrowFileError("cannot write", path, EEXIST);
   Fd fd(raw);

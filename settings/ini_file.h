@@ -37,7 +37,9 @@ class IniFile {
   std::string Serialize() const;
   // Writes a temporary file beside `path` and renames it over `path`, so a
   // reader sees the old or the new file, never half of one. Keeps the
-  // permission bits of the file it replaces; follows a symbolic link.
+  // permission bits of the file it replaces; follows a symbolic link. When
+  // the folder refuses new files but the file exists, rewrites the file in
+  // place instead (not atomic; its owner and mode stay as they are).
   void Save(const std::filesystem::path& path) const;
 
  private:
@@ -51,6 +53,7 @@ class IniFile {
   };
 
   static void Classify(Line& line, bool firstLine);
+  void SaveInPlace(const std::filesystem::path& target, const std::filesystem::path& path) const;
   std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const;
   std::string LineEnd() const;
   void TerminateLast();

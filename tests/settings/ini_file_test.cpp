@@ -1,8 +1,13 @@
 #include "settings/ini_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +21,8 @@ using namespace std::string_literals;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
+
+constexpr uid_t kNobody = 65534;
 
 // Big5: "[設定]" has ']' as the second byte of 設; "包" is A5 5D.
 const std::string kBig5Section = "[\xB3]\xA9w]";
@@ -187,6 +194,96 @@ TEST(IniFileSave, UnwritableFolderNamesTheFile) {
     FAIL() << "expected an error";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+  }
+}
+
+// Runs `save` as an operator without root's privileges: in a child process
+// that became "nobody" when the tests run as root (root may write any
+// folder), in this process otherwise. Gives the error text, empty when the
+// save succeeded, or std::nullopt when no such operator can be had.
+std::optional<std::string> SaveAsOperator(const std::function<void()>& save) {
+  auto attempt = [&]() -> std::string {
+    try {
+      save();
+      return {};
+    } catch (const std::exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  if (::geteuid() != 0) return attempt();
+
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string result = "no operator";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) result = attempt();
+    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (result == "no operator") return std::nullopt;
+  return result;
+}
+
+// Bill.ini beside a program in a folder the operator cannot write, the file
+// itself writable: the save rewrites the file in place. In a folder they can
+// write it still replaces the file (a new inode), and a missing file in a
+// closed folder is an error naming it.
+TEST(IniFileSave, AFolderTheOperatorCannotWriteGetsTheFileRewrittenInPlace) {
+  TempFolder dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);  // the operator may pass through
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    bool fileExists;
+    bool saved, sameInode;
+  } cases[] = {
+      {"closed folder", 0555, true, true, true},
+      {"open folder", 0777, true, true, false},
+      {"closed folder, no file", 0555, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = dir / c.name;
+    const auto file = folder / "Bill.ini";
+    std::filesystem::create_directory(folder);
+    ino_t inode = 0;
+    if (c.fileExists) {
+      WriteBytes(file, "[A]\r\nk=1\r\n");
+      ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      inode = st.st_ino;
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+    IniFile ini = IniFile::Parse("[A]\r\nk=1\r\n");
+    ini.Set("A", "k", "22");
+    const auto error = SaveAsOperator([&] { ini.Save(file); });
+    ::chmod(folder.c_str(), 0755);
+    if (!error) GTEST_SKIP() << "cannot act as an operator without root's rights";
+
+    if (c.saved) {
+      EXPECT_EQ(*error, "");
+      EXPECT_EQ(ReadBytes(file), "[A]\r\nk=22\r\n");
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_ino == inode, c.sameInode);
+      int entries = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+      EXPECT_EQ(entries, 1);  // no temporary left behind
+    } else {
+      EXPECT_NE(error->find(file.string()), std::string::npos) << *error;
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
   }
 }
 
