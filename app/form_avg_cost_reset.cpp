@@ -111,9 +111,6 @@ class WindowObserver final : public RunObserver {
   void ProgressStep() override {
     Post([](TFormAvgCostReSet& f) { f.StepProgress(); });
   }
-  void BusyCursor(bool on) override {
-    Post([on](TFormAvgCostReSet& f) { f.SetBusyCursor(on); });
-  }
   void StocktakeCleared() override {
     Post([](TFormAvgCostReSet& f) { f.checkBox3_->setChecked(false); });
   }

@@ -1,8 +1,8 @@
 // avgcost-bench: what a full reset costs on one database, against the two
-// floors it cannot beat: reading every product's ledger, and committing each
-// of its writes.
+// floors it cannot beat: reading every product's ledger, and the same run
+// with every write in one transaction committed once at the end.
 //
-// The floors are measured on a copy, the full run on the database itself.
+// The floors are measured on copies, the full run on the database itself.
 // Each phase runs in a child process of its own, so the peak memory of the
 // full run is its own; the parent never touches the database library.
 #include <CLI/CLI.hpp>
@@ -35,8 +35,6 @@ using namespace avgcost;
 using Figures = std::map<std::string, double>;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCommitSamples = 3000;
-
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 ConnectionSettings At(const std::string& path) {
@@ -56,37 +54,24 @@ void EnsureRunIndexes(Connection& connection) {
 }
 
 // Every stocked product's ledger loaded with the run's own statement and
-// walked, and the run's hard commit between products; nothing written.
+// walked; nothing written.
 void ReadFloor(Connection& connection, Figures& figures) {
   const auto start = Clock::now();
   ResultSet products, ledger;
   ResetOptions all;
   all.specifiedDateOn = false;
+  connection.BeginWork();
   SelectProducts(connection, products, all, "");
   std::size_t count = 0, rows = 0;
   for (; !products.Eof(); products.Next()) {
     LoadLedger(connection, ledger, products.Text("PROD_ID"), "", 0, ResetMode::General);
     rows += ledger.RowCount();
     ++count;
-    connection.Checkpoint();
   }
+  connection.CommitWork();
   figures["read_s"] = Since(start);
   figures["read_products"] = static_cast<double>(count);
   figures["read_rows"] = static_cast<double>(rows);
-}
-
-// Single-row updates, each committed on its own as the run's writes are.
-void CommitFloor(Connection& connection, Figures& figures) {
-  std::vector<std::string> ids;
-  connection.Query(
-      "SELECT FIRST 200 PROD_ID FROM PRODUCT ORDER BY PROD_ID", {}, [](const std::vector<std::string>&) {},
-      [&](std::vector<Value>&& row) { ids.push_back(row[0].AsText()); });
-  if (ids.empty()) throw std::runtime_error("The database has no product");
-  const std::string update = "UPDATE PRODUCT SET AVG_COST = AVG_COST WHERE PROD_ID = :PROD_ID";
-  connection.Execute(update, {{"PROD_ID", ids[0]}});  // prepared outside the timing
-  const auto start = Clock::now();
-  for (int i = 0; i < kCommitSamples; ++i) connection.Execute(update, {{"PROD_ID", ids[i % ids.size()]}});
-  figures["commit_ms"] = Since(start) * 1000.0 / kCommitSamples;
 }
 
 class CountingObserver : public RunObserver {
@@ -96,8 +81,8 @@ class CountingObserver : public RunObserver {
     if (errors++ == 0) std::fprintf(stderr, "first product error: %s (%s)\n", line.c_str(), cause.c_str());
   }
   void ProgressMax(std::size_t max) override { max_ = max; }
-  void ProductEnded() override {
-    if (max_ >= 10 && ++done_ % (max_ / 10) == 0) std::fprintf(stderr, "  full run: %zu of %zu products\n", done_, max_);
+  void ProductFinished(const ProductResult&) override {
+    if (max_ >= 10 && ++done_ % (max_ / 10) == 0) std::fprintf(stderr, "  run: %zu of %zu products\n", done_, max_);
   }
   std::size_t errors = 0;
 
@@ -106,9 +91,11 @@ class CountingObserver : public RunObserver {
 };
 
 // A full run as a scheduler starts it: all stocked products, history on.
-void FullRun(Connection& connection, Figures& figures) {
+// With `oneCommit` every write of the loop waits for one commit at its end.
+void FullRun(Connection& connection, Figures& figures, const std::string& prefix, bool oneCommit) {
   CountingObserver observer;
   ResetRun run(connection, observer, 0);
+  if (oneCommit) run.SetCommitInterval(std::chrono::milliseconds::max());
   ResetOptions options;
   options.specifiedDateOn = false;
   options.historyOn = true;
@@ -116,15 +103,14 @@ void FullRun(Connection& connection, Figures& figures) {
   const ConnectionStats before = connection.Stats();
   const auto start = Clock::now();
   const RunSummary summary = run.Run(options);
-  figures["run_s"] = Since(start);
+  figures[prefix + "_s"] = Since(start);
   const ConnectionStats& after = connection.Stats();
-  figures["run_products"] = static_cast<double>(summary.products);
-  figures["run_failed"] = static_cast<double>(summary.productsFailed);
-  figures["run_rows"] = static_cast<double>(summary.ledgerRows);
-  figures["run_reads"] = static_cast<double>(after.reads - before.reads);
-  figures["run_writes"] = static_cast<double>(after.writes - before.writes);
-  figures["run_commits"] = static_cast<double>(after.commits - before.commits);
-  figures["run_prepares"] = static_cast<double>(after.prepares - before.prepares);
+  figures[prefix + "_products"] = static_cast<double>(summary.products);
+  figures[prefix + "_failed"] = static_cast<double>(summary.productsFailed);
+  figures[prefix + "_rows"] = static_cast<double>(summary.ledgerRows);
+  figures[prefix + "_reads"] = static_cast<double>(after.reads - before.reads);
+  figures[prefix + "_writes"] = static_cast<double>(after.writes - before.writes);
+  figures[prefix + "_commits"] = static_cast<double>(after.commits - before.commits);
 }
 
 // Runs `phase` in a child; its figures come back through a pipe, with its
@@ -197,33 +183,42 @@ int main(int argc, char** argv) {
           Connection connection(At(copy));
           EnsureRunIndexes(connection);
           ReadFloor(connection, f);
-          CommitFloor(connection, f);
         },
-        "floors_peak_mib");
+        "read_peak_mib");
+    std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
+    for (auto& [key, value] : InChild(
+             [&](Figures& f) {
+               Connection connection(At(copy));
+               FullRun(connection, f, "floor", true);
+             },
+             "floor_peak_mib"))
+      figures[key] = value;
     std::filesystem::remove(copy);
-    for (auto& [key, value] :
-         InChild([&](Figures& f) { Connection connection(At(database)); FullRun(connection, f); }, "run_peak_mib"))
+    for (auto& [key, value] : InChild(
+             [&](Figures& f) {
+               Connection connection(At(database));
+               FullRun(connection, f, "run", false);
+             },
+             "run_peak_mib"))
       figures[key] = value;
 
-    const double predicted = figures["read_s"] + figures["run_writes"] * figures["commit_ms"] / 1000.0;
-    figures["predicted_s"] = predicted;
-    figures["ratio"] = figures["run_s"] / predicted;
+    figures["ratio"] = figures["run_s"] / figures["floor_s"];
     figures["run_products_per_s"] = figures["run_products"] / figures["run_s"];
     figures["run_rows_per_s"] = figures["run_rows"] / figures["run_s"];
+    figures["floor_rows_per_s"] = figures["floor_rows"] / figures["floor_s"];
 
     std::printf("%s\n", database.c_str());
-    std::printf("  read floor    %9.2f s  %6.0f products, %8.0f ledger rows\n", figures["read_s"],
-                figures["read_products"], figures["read_rows"]);
-    std::printf("  commit floor  %9.3f ms per committed single-row update (%d timed)\n", figures["commit_ms"],
-                kCommitSamples);
+    std::printf("  read floor    %9.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
+                figures["read_products"], figures["read_rows"], figures["read_peak_mib"]);
+    std::printf("  write floor   %9.2f s  %8.0f ledger rows/s, one commit (%.0f in all), peak %.0f MiB\n",
+                figures["floor_s"], figures["floor_rows_per_s"], figures["floor_commits"], figures["floor_peak_mib"]);
     std::printf("  full run      %9.2f s  %6.0f products (%0.f failed), %8.0f ledger rows\n", figures["run_s"],
                 figures["run_products"], figures["run_failed"], figures["run_rows"]);
     std::printf("                %9.1f products/s, %.0f ledger rows/s\n", figures["run_products_per_s"],
                 figures["run_rows_per_s"]);
-    std::printf("                %9.0f reads, %.0f writes (each committed), %.0f hard commits, peak %.0f MiB\n",
-                figures["run_reads"], figures["run_writes"], figures["run_commits"], figures["run_peak_mib"]);
-    std::printf("  predicted     %9.2f s  (read floor + writes x commit cost); full run / predicted = %.2f\n", predicted,
-                figures["ratio"]);
+    std::printf("                %9.0f reads, %.0f writes, %.0f commits, peak %.0f MiB\n", figures["run_reads"],
+                figures["run_writes"], figures["run_commits"], figures["run_peak_mib"]);
+    std::printf("  full run / write floor = %.2f\n", figures["ratio"]);
     if (!figuresFile.empty()) {
       std::ofstream out(figuresFile);
       out << std::setprecision(17);

@@ -86,7 +86,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return kExitRunFailed;
   }
   observer.ClearBar();
-  if (summary.stopped || g_stop.load()) {
+  if (summary.stopped()) {
     std::fprintf(err, "avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n",
                  summary.productsDone, summary.products);
     return kExitStopped;

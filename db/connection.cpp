@@ -187,6 +187,10 @@ class PreparedStatement {
         // Round lengths up so the message layout is reused across values.
         signature += 'T' + std::to_string(((s->size() + 31) / 32) * 32) + ',';
       } else {
+        // No column holds an infinity or a NaN: a cost that overflowed is
+        // refused here rather than stored.
+        if (!std::isfinite(std::get<double>(*values[i])))
+          throw DbError("The value of :" + names_[i] + " is not a finite number; nothing was written");
         signature += "D,";
       }
     }
@@ -422,7 +426,9 @@ void Connection::CreateDatabase(const std::string& database, const ConnectionSet
 
 void Connection::Close() {
   statements_.clear();
-  if (transaction_) {
+  if (inWork_)
+    RollbackWork();  // unfinished work is never half kept
+  else if (transaction_) {
     try {
       Status status;
       transaction_->commit(&status);
@@ -454,9 +460,10 @@ void Connection::StartTransaction() {
       tpb->insertTag(&status, isc_tpb_rec_version);
     }
     tpb->insertTag(&status, settings_.waitOnLocks ? isc_tpb_wait : isc_tpb_nowait);
-    // Every statement that changes data is committed by the engine as it
-    // completes: each write is final at once, at the cost of one commit.
-    tpb->insertTag(&status, isc_tpb_autocommit);
+    // Inside a unit of work a lock wait gives up after a while, so the run
+    // can say what it waits for and try the unit again from its start.
+    if (settings_.waitOnLocks && inWork_ && lockWaitSeconds_ > 0)
+      tpb->insertInt(&status, isc_tpb_lock_timeout, lockWaitSeconds_);
     transaction_ = attachment_->startTransaction(&status, tpb->getBufferLength(&status), tpb->getBuffer(&status));
     tpb->dispose();
   } catch (...) {
@@ -490,30 +497,81 @@ PreparedStatement& Connection::Prepare(const std::string& text) {
   return *statements_.emplace(text, std::move(statement)).first->second;
 }
 
-void Connection::StatementDone(bool changedDefinitions) {
-  // The unit of commit. Data changes are committed by the engine after each
-  // statement (auto-commit transaction); a change of definitions is
-  // committed for good at once and forgets the prepared statements.
-  if (changedDefinitions) {
-    statements_.clear();
-    Checkpoint();
+// Marks the engine call `fn` as running, so another thread may cancel it.
+template <class Fn>
+void Connection::Guarded(Fn fn) {
+  statementSerial_.fetch_add(1);
+  busy_.store(true);
+  try {
+    fn();
+  } catch (...) {
+    busy_.store(false);
+    throw;
   }
+  busy_.store(false);
+}
+
+void Connection::Commit() {
+  if (!transaction_) return;
+  try {
+    Status status;
+    transaction_->commit(&status);
+    transaction_ = nullptr;
+    ++stats_.commits;
+  } catch (const FbException& e) {
+    // A commit that fails leaves nothing half done: roll back explicitly.
+    try {
+      Status status;
+      transaction_->rollback(&status);
+    } catch (const FbException&) {
+      transaction_->release();
+    }
+    transaction_ = nullptr;
+    Failed(e);
+  }
+}
+
+void Connection::StatementDone(bool changedDefinitions) {
+  // A change of definitions is committed for good at once and forgets the
+  // prepared statements; outside a unit of work every statement is.
+  if (changedDefinitions) statements_.clear();
+  if (changedDefinitions || !inWork_) Commit();
+}
+
+void Connection::EndStatementTransaction() {
+  // A statement outside a unit of work that failed keeps nothing open.
+  if (inWork_ || !transaction_) return;
+  try {
+    Status status;
+    transaction_->rollback(&status);
+  } catch (const FbException&) {
+    transaction_->release();
+  }
+  transaction_ = nullptr;
 }
 
 void Connection::Execute(const std::string& text, const Params& params) {
   bool ddl = false;
   for (int attempt = 1;; ++attempt) {
+    const std::uint64_t cancelledBefore = cancelledSerial_.load();
     try {
       ITransaction* tra = Transaction();
       PreparedStatement& statement = Prepare(text);
       ddl = statement.IsDdl();
       ++stats_.writes;
-      statement.Execute(tra, params);
+      Guarded([&] { statement.Execute(tra, params); });
       break;
     } catch (const FbException& e) {
       if (ddl) statements_.clear();
-      if (!ddl && attempt < kConflictAttempts && IsUpdateConflict(e.getStatus())) continue;
+      // A single statement that commits on its own can simply run again.
+      if (!inWork_ && !ddl && attempt < kConflictAttempts && IsUpdateConflict(e.getStatus())) continue;
+      // A cancel meant for an earlier statement is not this one's.
+      if (attempt == 1 && HasCode(e.getStatus(), isc_cancelled) && cancelledSerial_.load() == cancelledBefore)
+        continue;
       Failed(e);
+    } catch (...) {
+      EndStatementTransaction();
+      throw;
     }
   }
   StatementDone(ddl);
@@ -524,6 +582,11 @@ void Connection::Failed(const FbException& e) {
     Abandon();
     throw ConnectionLostError(FormatStatus(e.getStatus()));
   }
+  EndStatementTransaction();
+  const IStatus* status = e.getStatus();
+  if (HasCode(status, isc_cancelled)) throw CancelledError(FormatStatus(status));
+  if (IsUpdateConflict(status) || HasCode(status, isc_lock_timeout))
+    throw LockConflictError(FormatStatus(status), HasCode(status, isc_lock_timeout));
   Rethrow(e);
 }
 
@@ -534,6 +597,7 @@ void Connection::Abandon() {
   transaction_ = nullptr;
   if (attachment_) attachment_->release();
   attachment_ = nullptr;
+  inWork_ = false;
 }
 
 void Connection::Reconnect() {
@@ -544,28 +608,60 @@ void Connection::Reconnect() {
 void Connection::Query(const std::string& text, const Params& params,
                        const std::function<void(const std::vector<std::string>&)>& onColumns,
                        const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows) {
-  try {
-    ITransaction* tra = Transaction();
-    PreparedStatement& statement = Prepare(text);
-    ++stats_.reads;
-    onColumns(statement.ColumnNames());
-    stats_.rowsFetched += statement.Query(attachment_, tra, params, onRow, maxRows);
-  } catch (const FbException& e) {
-    Failed(e);
+  for (int attempt = 1;; ++attempt) {
+    const std::uint64_t cancelledBefore = cancelledSerial_.load();
+    try {
+      ITransaction* tra = Transaction();
+      PreparedStatement& statement = Prepare(text);
+      ++stats_.reads;
+      onColumns(statement.ColumnNames());
+      Guarded([&] { stats_.rowsFetched += statement.Query(attachment_, tra, params, onRow, maxRows); });
+      break;
+    } catch (const FbException& e) {
+      if (attempt == 1 && HasCode(e.getStatus(), isc_cancelled) && cancelledSerial_.load() == cancelledBefore)
+        continue;
+      Failed(e);
+    } catch (...) {
+      EndStatementTransaction();
+      throw;
+    }
   }
+  if (!inWork_) Commit();
 }
 
-void Connection::Checkpoint() {
-  if (!transaction_) return;
+void Connection::BeginWork(int lockWaitSeconds) {
+  Commit();  // nothing of before belongs to the work
+  inWork_ = true;
+  lockWaitSeconds_ = lockWaitSeconds;
+}
+
+void Connection::CommitWork() {
+  inWork_ = false;
+  lockWaitSeconds_ = 0;
+  Commit();
+}
+
+void Connection::RollbackWork() noexcept {
+  inWork_ = false;
+  lockWaitSeconds_ = 0;
+  EndStatementTransaction();
+}
+
+void Connection::Savepoint() { Execute("SAVEPOINT AVGCOST_UNIT", {}); }
+
+void Connection::RollbackToSavepoint() { Execute("ROLLBACK TO SAVEPOINT AVGCOST_UNIT", {}); }
+
+void Connection::Checkpoint() { Commit(); }
+
+void Connection::CancelRunningStatement() {
+  // Only a statement that is in the engine now: a cancel with nothing
+  // running would hit whichever statement comes next.
+  if (!busy_.load()) return;
+  cancelledSerial_.store(statementSerial_.load());
   try {
     Status status;
-    transaction_->commit(&status);
-    transaction_ = nullptr;
-    ++stats_.commits;
-  } catch (const FbException& e) {
-    transaction_->release();
-    transaction_ = nullptr;
-    Failed(e);
+    if (IAttachment* attachment = attachment_) attachment->cancelOperation(&status, fb_cancel_raise);
+  } catch (const FbException&) {
   }
 }
 

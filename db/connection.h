@@ -2,6 +2,7 @@
 // The one connection to the suite's database, through the Firebird client
 // library. It opens with the first statement that needs it, keeps prepared
 // statements for reuse, and owns the unit of commit.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,17 +57,41 @@ class Connection {
              const std::function<void(const std::vector<std::string>&)>& onColumns,
              const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows = 0);
 
-  // Ends the current transaction for good and starts the next one, so the
-  // oldest snapshot of the database can advance. A run calls it between
-  // products.
+  // The unit of work. Outside a work unit every statement is committed as
+  // it ends and no transaction stays open. Between BeginWork and
+  // CommitWork (or RollbackWork) the statements gather in one transaction,
+  // and a lock wait inside it gives up after `lockWaitSeconds` (0: waits
+  // as the connection settings say).
+  void BeginWork(int lockWaitSeconds = 0);
+  // Commits the work; when the commit fails the work is rolled back and
+  // the error raised.
+  void CommitWork();
+  // Undoes the work; never raises.
+  void RollbackWork() noexcept;
+  bool InWork() const { return inWork_; }
+  // A savepoint inside the work, and the way back to it (undoing every
+  // statement since, and nothing before).
+  void Savepoint();
+  void RollbackToSavepoint();
+
+  // Commits whatever is open, for good. Outside a work unit nothing stays
+  // open anyway; this is for callers that read the monitoring tables.
   void Checkpoint();
+  // True while a transaction of this connection is open.
+  bool HasTransaction() const { return transaction_ != nullptr; }
 
   // Drops a broken attachment without talking to it and opens a new one.
   void Reconnect();
 
+  // Cancels the statement running on another thread, if one runs; the
+  // statement ends with CancelledError. Safe from any thread but a
+  // signal handler.
+  void CancelRunningStatement();
+
   const ConnectionStats& Stats() const { return stats_; }
 
-  // How often a statement that met a row changed under it runs again.
+  // How often a single statement outside a work unit that met a row
+  // changed under it runs again.
   static constexpr int kConflictAttempts = 5;
 
  private:
@@ -75,13 +100,23 @@ class Connection {
   PreparedStatement& Prepare(const std::string& text);
   void StartTransaction();
   void StatementDone(bool changedDefinitions);
+  void EndStatementTransaction();
+  void Commit();
   Firebird::ITransaction* Transaction();
+  template <class Fn>
+  void Guarded(Fn fn);
 
   ConnectionSettings settings_;
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* transaction_ = nullptr;
   std::map<std::string, std::unique_ptr<PreparedStatement>> statements_;
   ConnectionStats stats_;
+  bool inWork_ = false;
+  int lockWaitSeconds_ = 0;
+  // A statement in the engine right now, for a cancel from another thread.
+  std::atomic<bool> busy_{false};
+  std::atomic<std::uint64_t> statementSerial_{0};
+  std::atomic<std::uint64_t> cancelledSerial_{0};
 };
 
 }  // namespace avgcost

@@ -24,4 +24,23 @@ class ConnectionLostError : public DbError {
   using DbError::DbError;
 };
 
+// Another transaction holds or changed a row this statement needs: an
+// update conflict, a deadlock, or a lock wait that ran out of time. The
+// statement changed nothing; the work can be tried again.
+class LockConflictError : public DbError {
+ public:
+  LockConflictError(const std::string& message, bool timedOut) : DbError(message), timedOut_(timedOut) {}
+  // The statement waited for the row until the lock timeout.
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  bool timedOut_;
+};
+
+// The running statement was cancelled on request (a stop).
+class CancelledError : public DbError {
+ public:
+  using DbError::DbError;
+};
+
 }  // namespace avgcost

@@ -39,11 +39,12 @@ void WriteBackRow(StatementRunner& runner, const std::string& productId, const L
   }
 }
 
-void FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg) {
+double FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg) {
   const double rounded = RoundCost3(runningAvg);
   runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID "},
                  {{"AVG_COST", rounded}, {"PROD_ID", productId}});
   observer.InfoLine(FromBig5(productId) + "重置OK.." + GeneralNumberText(rounded));
+  return rounded;
 }
 
 }  // namespace avgcost

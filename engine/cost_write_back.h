@@ -16,7 +16,8 @@ namespace avgcost {
 void WriteBackRow(StatementRunner& runner, const std::string& productId, const LedgerRow& row, double runningAvg,
                   bool historyOn);
 
-// Stores the product's final average and logs its "重置OK.." line.
-void FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg);
+// Stores the product's final average and logs its "重置OK.." line; returns
+// the average as written.
+double FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg);
 
 }  // namespace avgcost

@@ -7,6 +7,7 @@
 #include "engine/cost_steps.h"
 #include "engine/cost_write_back.h"
 #include "engine/movement_ledger.h"
+#include "engine/product_group.h"
 #include "engine/product_selection.h"
 #include "engine/run_guard.h"
 #include "engine/standard_cost_pass.h"
@@ -31,6 +32,13 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   } clearStop{stopRequested_};
   const std::string productId = ToBig5(options.productId);
   RunSummary summary;
+  auto stoppedBeforeTheLoop = [&] {
+    summary.end = RunEnd::Stopped;
+    observer_.InfoLine("stopped before the first product");
+    observer_.RunEnded(summary);
+    return summary;
+  };
+  if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
   RunGuard guard(runner_);
   guard.Claim();
@@ -38,6 +46,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
 
   if (options.mode == ResetMode::AddCost) CleanUpAddCost();
   SettleStocktakeDate(options);
+  if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
   try {
     TriggerSuspension::Suspend(runner_);
@@ -49,18 +58,36 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
       ResumeTriggers();
     } catch (...) {
     }
+    if (stopRequested_.load()) {
+      try {
+        throw;
+      } catch (const CancelledError&) {
+        return stoppedBeforeTheLoop();
+      }
+    }
     throw;
   }
 
   std::exception_ptr loopFailure;
   try {
     ProductLoop(options, summary);
+  } catch (const ConnectionLostError&) {
+    summary.end = RunEnd::ConnectionLost;
+    loopFailure = std::current_exception();
   } catch (...) {
     loopFailure = std::current_exception();
   }
-  ClosingBlock(options);
+  ClosingBlock(options, summary);
+  observer_.RunEnded(summary);
   if (loopFailure) std::rethrow_exception(loopFailure);
   return summary;
+}
+
+void ResetRun::RequestStop() {
+  stopRequested_.store(true);
+  // A statement waiting for a lock or walking a long table ends now; the
+  // product it belongs to is undone.
+  connection_.CancelRunningStatement();
 }
 
 void ResetRun::CleanUpAddCost() {
@@ -84,63 +111,147 @@ void ResetRun::SettleStocktakeDate(const ResetOptions& options) {
   stocktakeDate_ = FormatYmd(*date);
 }
 
+namespace {
+
+// The loop ends at a stop between products or inside one.
+struct StopInsideProduct {};
+
+}  // namespace
+
 void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   summary.products = products_.RowCount();
   observer_.ProgressMax(summary.products);
   const bool trace = options.mode == ResetMode::General && !Trim(options.productId).empty();
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
-  for (; !products_.Eof(); products_.Next()) {
-    if (stopRequested_.load()) {
-      summary.stopped = true;
-      break;
-    }
-    const std::string id = products_.Field(idColumn).AsText();
-    try {
-      observer_.InfoLine(FromBig5(id) + "重置中..");
-      observer_.ProductStarted();
+
+  // Whole products are committed together, about every commitInterval_:
+  // a commit per product would cost more than the product itself.
+  ProductGroup group(observer_);
+  connection_.BeginWork(kLockWaitSeconds);
+  auto groupStart = std::chrono::steady_clock::now();
+  try {
+    for (; !products_.Eof(); products_.Next()) {
+      if (stopRequested_.load()) {
+        summary.end = RunEnd::Stopped;
+        break;
+      }
+      const std::string id = products_.Field(idColumn).AsText();
       observer_.ProgressStep();
-      observer_.BusyCursor(true);
-      WalkProduct(options, trace, summary);
-      observer_.BusyCursor(false);
-    } catch (const ConnectionLostError& e) {
-      // Without its connection the run cannot go on: the product is
-      // logged, then the closing block runs on a new connection.
-      observer_.BusyCursor(false);
-      observer_.ErrorLine(ErrorLine(id), e.what());
-      ++summary.productsFailed;
+      if (TryProduct(options, trace, id, group, summary) == WalkResult::Stopped) {
+        summary.end = RunEnd::Stopped;
+        break;
+      }
+      ++summary.productsDone;
+      if (std::chrono::steady_clock::now() - groupStart >= commitInterval_) {
+        CommitGroup(group, summary, true);
+        groupStart = std::chrono::steady_clock::now();
+      }
+    }
+  } catch (const ConnectionLostError& e) {
+    // The server undid what the group wrote: its products fail.
+    summary.productsFailed += group.CommitFailed(e.what());
+    throw;
+  }
+  CommitGroup(group, summary, false);
+}
+
+void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) {
+  try {
+    connection_.CommitWork();
+    group.Committed();
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (const std::exception& e) {
+    summary.productsFailed += group.CommitFailed(std::string("The commit failed, nothing of these products was kept: ") +
+                                                 e.what());
+  }
+  if (more) connection_.BeginWork(kLockWaitSeconds);
+}
+
+ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trace, const std::string& id,
+                                          ProductGroup& group, RunSummary& summary) {
+  const std::string idText = FromBig5(id);
+  int conflicts = 0, waits = 0;
+  for (;;) {
+    group.BeginProduct(idText);
+    group.InfoLine(idText + "重置中..");
+    ProductResult result;
+    result.productId = idText;
+    std::string failure;
+    try {
+      connection_.Savepoint();
+      WalkProduct(options, trace, id, group, result);
+      summary.ledgerRows += result.ledgerRows;
+      group.ProductDone(std::move(result), ErrorLine(id));
+      return WalkResult::Done;
+    } catch (const StopInsideProduct&) {
+    } catch (const CancelledError& e) {
+      if (!stopRequested_.load()) failure = e.what();
+    } catch (const LockConflictError& e) {
+      const bool retry = e.TimedOut() ? ++waits < kLockWaits : ++conflicts < kConflictAttempts;
+      if (!retry || stopRequested_.load()) {
+        failure = e.what();
+      } else {
+        connection_.RollbackToSavepoint();
+        if (e.TimedOut()) {
+          // Nothing waits behind a lock uncommitted: the products before
+          // this one are committed first, then the operator hears why the
+          // run does not move.
+          group.DropProduct();
+          CommitGroup(group, summary, true);
+          observer_.InfoLine(idText + " 等待其他交易鎖定的資料 (waiting for a row another transaction holds): " +
+                             std::string(e.what()));
+        }
+        continue;
+      }
+    } catch (const ConnectionLostError&) {
+      group.ProductFailed(std::move(result), ErrorLine(id), "The connection to the database was lost.");
       throw;
     } catch (const std::exception& e) {
-      observer_.BusyCursor(false);
-      observer_.ErrorLine(ErrorLine(id), e.what());
-      ++summary.productsFailed;
+      failure = e.what();
     }
-    ++summary.productsDone;
-    // Let the oldest snapshot move on between products.
-    connection_.Checkpoint();
-    observer_.ProductEnded();
+    // The product's writes are undone whatever stopped it.
+    connection_.RollbackToSavepoint();
+    if (failure.empty()) {
+      group.DropProduct();
+      return WalkResult::Stopped;
+    }
+    ++summary.productsFailed;
+    group.ProductFailed(std::move(result), ErrorLine(id), failure);
+    return WalkResult::Failed;
   }
 }
 
-void ResetRun::WalkProduct(const ResetOptions& options, bool trace, RunSummary& summary) {
-  const std::string id = products_.Field(products_.ColumnIndex("PROD_ID")).AsText();
+void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& lines,
+                           ProductResult& result) {
+  runner_.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
+  if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
+  result.newAvg = result.oldAvg.value_or(0);
+
   ledger_.Close();
   LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode);
-  if (ledger_.RowCount() == 0) return;
-  summary.ledgerRows += ledger_.RowCount();
+  if (ledger_.RowCount() == 0) {
+    result.outcome = ProductOutcome::EmptyLedger;
+    return;
+  }
+  result.ledgerRows = ledger_.RowCount();
 
   const std::size_t flag = ledger_.ColumnIndex("FLAG"), billDate = ledger_.ColumnIndex("BILL_DATE"),
                     key = ledger_.ColumnIndex("KEYINTIME"), qty = ledger_.ColumnIndex("qty"),
                     amt = ledger_.ColumnIndex("AMT");
-  ProductCostWalk walk(runner_, observer_, id);
+  ProductCostWalk walk(runner_, lines, id);
   walk.StartProduct(products_.Field("FIRST_cost"), stocktakeDate_);
   for (; !ledger_.Eof(); ledger_.Next()) {
+    if (stopRequested_.load()) throw StopInsideProduct{};
     LedgerRow row{ledger_.Field(flag), ledger_.Field(billDate), ledger_.Field(key), ledger_.Field(qty),
                   ledger_.Field(amt)};
     walk.ApplyRow(row, trace);
     WriteBackRow(runner_, id, row, walk.State().Avg(), options.historyOn);
     walk.CloseRow(row);
   }
-  FinishProduct(runner_, observer_, id, walk.State().Avg());
+  lines.MarkFinishing();
+  result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg());
+  result.onHandQty = walk.State().Qty();
 }
 
 std::string ResetRun::ErrorLine(const std::string& productId) const {
@@ -169,10 +280,17 @@ void ResetRun::ResumeTriggers() {
   }
 }
 
-void ResetRun::ClosingBlock(const ResetOptions& options) {
+void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
   ResumeTriggers();
   runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N')"});
   observer_.InfoLine("STEP6..ok");
+  // A loop that ended early is no completed run: it is not recorded as one.
+  if (summary.end != RunEnd::Complete) {
+    const std::string counts = std::to_string(summary.productsDone) + " of " + std::to_string(summary.products);
+    observer_.InfoLine(summary.end == RunEnd::Stopped ? "stopped after " + counts + " products"
+                                                      : "connection lost after " + counts + " products");
+    return;
+  }
   observer_.InfoLine("成本重置完成...!");
   if (options.specifiedDateOn) return;
 

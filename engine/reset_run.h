@@ -3,6 +3,7 @@
 // clean-up, the stocktake date, the suspended triggers, the standard cost
 // pre-pass, the product loop and the closing block.
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -21,13 +22,7 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct RunSummary {
-  std::size_t products = 0;        // in the product list
-  std::size_t productsDone = 0;    // walked, with or without a ledger
-  std::size_t productsFailed = 0;  // an error line each
-  std::size_t ledgerRows = 0;
-  bool stopped = false;  // a stop request ended the loop early
-};
+class ProductGroup;
 
 class ResetRun {
  public:
@@ -35,23 +30,45 @@ class ResetRun {
   ResetRun(Connection& connection, RunObserver& observer, int costTax, Clock clock = Today);
 
   // Errors before the product loop and in the closing block are raised;
-  // a product's error is logged and the loop goes on.
+  // a product's error is logged and the loop goes on. A lost connection
+  // ends the loop: the closing block runs, then the error is raised.
   RunSummary Run(const ResetOptions& options);
 
-  // Asks a running loop to end after the current product; the closing
-  // block still runs. Safe from another thread or a signal handler.
-  void RequestStop() { stopRequested_.store(true); }
+  // Asks a running loop to end: the product in flight is undone, the
+  // products before it stay, the closing block runs. Safe from another
+  // thread (not from a signal handler: it may cancel a waiting statement).
+  void RequestStop();
+  bool StopRequested() const { return stopRequested_.load(); }
 
   // The stocktake date the last run settled: empty or "yyyy/mm/dd".
   const std::string& StocktakeDate() const { return stocktakeDate_; }
 
+  // Whole products are committed together once this much time has gone
+  // into them since the last commit (zero: after every product; max: once
+  // at the end of the loop).
+  void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
+
+  // How long a product waits for a row another transaction holds before
+  // the run says so and tries the product again.
+  static constexpr int kLockWaitSeconds = 3;
+  // A product that meets an update conflict or a deadlock is tried again
+  // this many times in all; one waiting for a lock, this many waits.
+  static constexpr int kConflictAttempts = 5;
+  static constexpr int kLockWaits = 20;
+
  private:
+  enum class WalkResult { Done, Failed, Stopped };
+
   void CleanUpAddCost();
   void SettleStocktakeDate(const ResetOptions& options);
   void ProductLoop(const ResetOptions& options, RunSummary& summary);
-  void WalkProduct(const ResetOptions& options, bool trace, RunSummary& summary);
+  WalkResult TryProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& group,
+                        RunSummary& summary);
+  void WalkProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& lines,
+                   ProductResult& result);
+  void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
   std::string ErrorLine(const std::string& productId) const;
-  void ClosingBlock(const ResetOptions& options);
+  void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
 
   Connection& connection_;
@@ -63,6 +80,7 @@ class ResetRun {
   ResultSet ledger_;
   std::string stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
+  std::chrono::milliseconds commitInterval_{500};
 };
 
 }  // namespace avgcost

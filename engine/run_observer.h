@@ -1,9 +1,41 @@
 #pragma once
-// What a run tells the front end (window or terminal) while it works.
+// What a run tells the front end (window or terminal) while it works: what
+// happened, never what the front end should do about it.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace avgcost {
+
+enum class ProductOutcome { Reset, Failed, EmptyLedger };
+
+// One product of the run, as committed: the figures are the values written,
+// rounded as written.
+struct ProductResult {
+  std::string productId;          // UTF-8
+  std::optional<double> oldAvg;   // PRODUCT.AVG_COST before the run (null: none)
+  double newAvg = 0;              // written to PRODUCT.AVG_COST
+  double onHandQty = 0;           // at the end of the ledger
+  std::size_t ledgerRows = 0;
+  ProductOutcome outcome = ProductOutcome::Reset;
+  std::string message;            // the cause of a failure
+};
+
+// How a run's product loop ended.
+enum class RunEnd {
+  Complete,        // every product walked (some may have failed)
+  Stopped,         // a stop request ended it early
+  ConnectionLost,  // the database went away
+};
+
+struct RunSummary {
+  std::size_t products = 0;        // in the product list
+  std::size_t productsDone = 0;    // walked, with or without a ledger
+  std::size_t productsFailed = 0;  // an error line each
+  std::size_t ledgerRows = 0;
+  RunEnd end = RunEnd::Complete;
+  bool stopped() const { return end == RunEnd::Stopped; }
+};
 
 class RunObserver {
  public:
@@ -12,15 +44,16 @@ class RunObserver {
   virtual void InfoLine(const std::string& line) = 0;
   // A line of the error log, with the database's message as its cause.
   virtual void ErrorLine(const std::string& line, const std::string& cause) = 0;
-  virtual void ProgressMax(std::size_t /*max*/) {}
+  // The product list is selected: `count` products follow.
+  virtual void ProgressMax(std::size_t /*count*/) {}
+  // The run begins work on the next product of the list.
   virtual void ProgressStep() {}
-  virtual void BusyCursor(bool /*on*/) {}
   // The run found no stocktake document for the remembered date.
   virtual void StocktakeCleared() {}
-  // The product's first line is written and should be visible now.
-  virtual void ProductStarted() {}
-  // A product is finished, done or failed.
-  virtual void ProductEnded() {}
+  // A product's writes are committed (or it failed); after its lines.
+  virtual void ProductFinished(const ProductResult& /*result*/) {}
+  // The product loop is over and the closing block has run.
+  virtual void RunEnded(const RunSummary& /*summary*/) {}
 };
 
 }  // namespace avgcost

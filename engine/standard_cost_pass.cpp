@@ -1,10 +1,16 @@
 #include "engine/standard_cost_pass.h"
 
+#include <chrono>
+
+#include "db/db_error.h"
 #include "db/maintenance.h"
 #include "engine/text_util.h"
 
 namespace avgcost {
 namespace {
+
+constexpr std::size_t kChunkRows = 5000;
+constexpr std::chrono::milliseconds kChunkTime{1000};
 
 // A null or unreadable value reads as the fallback.
 double NumberOr(const Value& v, double fallback) {
@@ -39,17 +45,41 @@ void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const Rese
   const std::size_t prodCol = scratch.ColumnIndex("PROD_ID"), billCol = scratch.ColumnIndex("MASTERBILLID"),
                     keyCol = scratch.ColumnIndex("KEYINTIME"), priceCol = scratch.ColumnIndex("V_PRICE"),
                     packCol = scratch.ColumnIndex("PACK_QTY");
-  for (; !scratch.Eof(); scratch.Next()) {
-    double price = NumberOr(scratch.Field(priceCol), 0);
-    double pack = NumberOr(scratch.Field(packCol), 1);
-    if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
-    runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
-                    " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME "},
-                   {{"STD_COST", price / pack},
-                    {"PROD_ID", scratch.Field(prodCol).AsText()},
-                    {"MASTERBILLID", scratch.Field(billCol).AsText()},
-                    {"KEYINTIME", scratch.Field(keyCol).AsText()}});
+  // The updates are committed in chunks: one commit per row would cost far
+  // more than the row. What a failure leaves committed stays (it only
+  // fills in missing values).
+  Connection& connection = runner.GetConnection();
+  connection.BeginWork();
+  auto chunkStart = std::chrono::steady_clock::now();
+  std::size_t chunkRows = 0;
+  try {
+    for (; !scratch.Eof(); scratch.Next()) {
+      double price = NumberOr(scratch.Field(priceCol), 0);
+      double pack = NumberOr(scratch.Field(packCol), 1);
+      if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
+      runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
+                      " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME "},
+                     {{"STD_COST", price / pack},
+                      {"PROD_ID", scratch.Field(prodCol).AsText()},
+                      {"MASTERBILLID", scratch.Field(billCol).AsText()},
+                      {"KEYINTIME", scratch.Field(keyCol).AsText()}});
+      if (++chunkRows >= kChunkRows || std::chrono::steady_clock::now() - chunkStart >= kChunkTime) {
+        connection.CommitWork();
+        connection.BeginWork();
+        chunkStart = std::chrono::steady_clock::now();
+        chunkRows = 0;
+      }
+    }
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (...) {
+    try {
+      connection.CommitWork();
+    } catch (...) {
+    }
+    throw;
   }
+  connection.CommitWork();
 
   if (IndexMissing(runner, "IDX_INSTORAGE_SUBIK"))
     runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUBIK ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});

@@ -161,11 +161,13 @@ TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingWaitsForTheRun) {
   ASSERT_TRUE(checkedDuringRun);
   EXPECT_FALSE(Window().isVisible()) << "closed once the run ended";
   EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
+  // Closing stopped the run: it says so, and claims no completed run.
   const QStringList lines = Lines("Memo1");
-  EXPECT_EQ(lines.count(QStringLiteral("成本重置完成...!")), 1) << "one run only";
-  ASSERT_GE(lines.size(), 4);
-  EXPECT_EQ(lines.mid(lines.size() - 4),
-            (QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("stopped "))) << lines.last().toStdString();
+  EXPECT_EQ(lines.count(QStringLiteral("成本重置完成...!")), 0);
+  EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+  EXPECT_EQ(db_->TriggerStates(), "0000000");
   EXPECT_TRUE(std::filesystem::exists(BillIni()));
   EXPECT_TRUE(errors_.empty());
 }

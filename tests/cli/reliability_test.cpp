@@ -6,6 +6,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -67,10 +68,18 @@ class ReliabilityTest : public ::testing::Test {
   std::filesystem::path settings = db.Folder() / "Zintova.dat";
 };
 
-const std::string kClosing = "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n";
+// Every product is either wholly reset (average, purchase line and daily
+// average) or wholly as seeded; returns how many are reset.
+int CheckWholeProducts(test::TestDatabase& db) {
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT P JOIN INSTORAGE_SUB S ON S.PROD_ID = P.PROD_ID "
+                    "WHERE (P.AVG_COST = 6) <> (S.N_AVG IS NOT DISTINCT FROM 6) "
+                    "   OR (P.AVG_COST = 6) <> EXISTS (SELECT 1 FROM TEMP_DAYAVG T WHERE T.PROD_ID = P.PROD_ID)"),
+            "0");
+  return std::stoi(db.Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST = 6"));
+}
 
 TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
-  Seed(600);
+  Seed(20000);
   {
     test::ChildProcess batch(BatchArgs());
     batch.ReadLines(40);
@@ -79,6 +88,7 @@ TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
   }
   EXPECT_NE(db.TriggerStates(), "0000000");             // left off by the killed run
   EXPECT_DOUBLE_EQ(db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), 6);  // kept
+  EXPECT_GE(CheckWholeProducts(db), 20);  // none half-written
   db.Disconnect();
 
   test::ChildProcess again(BatchArgs({"--product", "P00001"}));
@@ -88,20 +98,22 @@ TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
   EXPECT_EQ(db.TriggerStates(), "0000000");
 }
 
-TEST_F(ReliabilityTest, SigtermFinishesTheProductAndClosesTheRun) {
-  Seed(600);
+TEST_F(ReliabilityTest, SigtermUndoesTheProductInFlightAndEndsHonestly) {
+  Seed(20000);  // long enough to outlast the first commit
   test::ChildProcess batch(BatchArgs());
   batch.ReadLines(40);
   batch.Signal(SIGTERM);
   EXPECT_EQ(batch.Wait(), 130);
-  ASSERT_GE(batch.out.size(), kClosing.size());
-  EXPECT_EQ(batch.out.substr(batch.out.size() - kClosing.size()), kClosing);
-  // The last product begun was finished.
-  const std::string body = batch.out.substr(0, batch.out.size() - kClosing.size());
-  const std::string last = body.substr(body.rfind('\n', body.size() - 2) + 1);
-  EXPECT_TRUE(last.ends_with("重置OK..6\n")) << last;
+  const std::size_t okLines = std::count(batch.out.begin(), batch.out.end(), '\n') - 2;
+  const std::string ending = "STEP6..ok\nstopped after " + std::to_string(okLines / 2) + " of 20000 products\n";
+  ASSERT_GE(batch.out.size(), ending.size());
+  EXPECT_EQ(batch.out.substr(batch.out.size() - ending.size()), ending) << batch.out;
+  EXPECT_EQ(batch.out.find("成本重置完成"), std::string::npos);
   EXPECT_NE(batch.err.find("stopped on request"), std::string::npos);
   EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+  // What the log shows as reset is what the database holds, and no more.
+  EXPECT_EQ(CheckWholeProducts(db), static_cast<int>(okLines / 2));
 }
 
 TEST_F(ReliabilityTest, AnEmbeddedDatabaseOpenElsewhereIsSaidPlainly) {

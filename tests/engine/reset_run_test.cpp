@@ -51,7 +51,6 @@ TEST_F(ResetRunTest, ProductLinesInOrderWithProgress) {
                                   "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
   EXPECT_EQ(observer.progressMax, 2u);
   EXPECT_EQ(observer.progress, 2u);
-  EXPECT_FALSE(observer.busy);
   EXPECT_DOUBLE_EQ(Avg("A10"), 1.235);
 }
 
@@ -175,20 +174,49 @@ TEST_F(ResetRunTest, WorkTableKeepsOnlyStockedProductsAfterTheRun) {
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM TEMP_DAYAVG"), "0");
 }
 
-TEST_F(ResetRunTest, StopRequestEndsTheLoopAndStillCloses) {
+TEST_F(ResetRunTest, StopRequestEndsTheLoopHonestly) {
   store.Product("P1", 1, 1);
   store.Product("P2", 1, 1);
-  struct StopAfterFirst : test::RecordingObserver {
+  store.Purchase("P2", "2024/01/05", "K1", 10, 5);
+  db.Exec("UPDATE PRODUCT SET AVG_COST = 7");
+  // The stop comes as the second product begins.
+  struct StopAtSecond : test::RecordingObserver {
     ResetRun* run = nullptr;
-    void ProductEnded() override { run->RequestStop(); }
+    void ProgressStep() override {
+      if (++progress == 2) run->RequestStop();
+    }
   } stopper;
   ResetRun run(db.Conn(), stopper, 0, [] { return CalendarDate{2024, 3, 3}; });
   stopper.run = &run;
   RunSummary summary = run.Run(Full());
-  EXPECT_TRUE(summary.stopped);
+  EXPECT_TRUE(summary.stopped());
   EXPECT_EQ(summary.productsDone, 1u);
-  EXPECT_EQ(stopper.info, (Lines{"P1重置中..", "P1重置OK..1", "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(stopper.info, (Lines{"P1重置中..", "P1重置OK..1", "STEP6..ok", "stopped after 1 of 2 products"}));
   EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+  EXPECT_DOUBLE_EQ(Avg("P1"), 1);
+  EXPECT_DOUBLE_EQ(Avg("P2"), 7);  // untouched
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM INSTORAGE_SUB WHERE N_AVG IS NOT NULL AND N_AVG <> 0"), "0");
+  ASSERT_EQ(stopper.ended.size(), 1u);
+  EXPECT_EQ(stopper.ended[0].end, RunEnd::Stopped);
+  EXPECT_FALSE(db.Conn().HasTransaction());
+}
+
+TEST_F(ResetRunTest, NoTransactionOutlivesTheRun) {
+  store.Product("P1", 1, 1);
+  StatementRunner probe(db.Conn());
+  probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});
+  const std::string openOfTheRun =
+      "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = " + probe.FieldText("ID");
+  EXPECT_EQ(db.Text(openOfTheRun), "0");  // the probe's own ended with it
+  Run(Full());
+  EXPECT_EQ(db.Text(openOfTheRun), "0");
+  store.StocktakeDocument("2024/02/30");  // a run that fails before its loop
+  ResetOptions o = Full();
+  o.stocktakeOn = true;
+  o.stocktakeText = "2024/02/30";
+  EXPECT_THROW(Run(o), RunError);
+  EXPECT_EQ(db.Text(openOfTheRun), "0");
 }
 
 TEST_F(ResetRunTest, ALostConnectionStillGetsTheTriggersBackOn) {
@@ -196,27 +224,26 @@ TEST_F(ResetRunTest, ALostConnectionStillGetsTheTriggersBackOn) {
   StatementRunner probe(db.Conn());
   probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});
   const std::string attachment = probe.FieldText("ID");
-  // After the first product another user ends the run's attachment.
-  struct CutAfterFirst : test::RecordingObserver {
+  // As the second product begins another user ends the run's attachment.
+  struct CutAtSecond : test::RecordingObserver {
     test::TestDatabase* db = nullptr;
     std::string attachment;
-    void ProductEnded() override {
-      if (attachment.empty()) return;
+    void ProgressStep() override {
+      if (++progress != 2) return;
       db->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
-      attachment.clear();
     }
   } cutter;
   cutter.db = &db;
   cutter.attachment = attachment;
   ResetRun run(db.Conn(), cutter, 0, [] { return CalendarDate{2024, 3, 3}; });
+  run.SetCommitInterval(std::chrono::milliseconds(0));  // P1 is committed at once
   EXPECT_THROW(run.Run(Full()), ConnectionLostError);
   EXPECT_EQ(db.TriggerStates(), "0000000");
   // The product that met the loss failed, none after it ran, and the
-  // closing block finished on a new connection.
-  EXPECT_EQ(cutter.info, (Lines{"P1重置中..", "P1重置OK..1", "P2重置中..", "STEP6..ok", "成本重置完成...!", "STEP7..ok",
-                                "STEP8..ok"}));
+  // closing block finished on a new connection without claiming success.
+  EXPECT_EQ(cutter.info, (Lines{"P1重置中..", "P1重置OK..1", "P2重置中..", "STEP6..ok", "connection lost after 1 of 3 products"}));
   EXPECT_EQ(cutter.errors.size(), 1u);
-  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "1");
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
 }
 
 }  // namespace

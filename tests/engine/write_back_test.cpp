@@ -72,21 +72,36 @@ TEST_F(WriteBackTest, DetailRecordsAreFoundByTheirOwnProduct) {
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM POS_SUB_DET WHERE D_COST = 7"), "2");
 }
 
-TEST_F(WriteBackTest, FailureOnTheFifthRowKeepsTheFirstFour) {
+TEST_F(WriteBackTest, AProductThatFailsPartWayChangesNothingOfItsOwn) {
+  store.Product("P0", 1, 3);
   store.Product("P1", 100, 10);
   store.Product("P2", 1, 2);
+  store.Purchase("P1", "2024/01/01", "K0", 100, 20);  // 100@10 + 100@20 -> 15
   for (int day = 1; day <= 6; ++day)
     store.Sale("P1", "2024/01/0" + std::to_string(day), "K" + std::to_string(day), 1, 9);
-  db.Exec("CREATE EXCEPTION NO_FIFTH 'refused'");
-  db.Exec("CREATE TRIGGER SAL_SUB_NO_FIFTH FOR SAL_SUB BEFORE UPDATE AS BEGIN "
-          "IF (NEW.BILL_DATE = '2024/01/04') THEN EXCEPTION NO_FIFTH; END");
-  db.Exec("UPDATE PRODUCT SET AVG_COST = 1 WHERE PROD_ID = 'P1'");
+  db.Exec("CREATE EXCEPTION NO_FOURTH 'refused'");
+  db.Exec("CREATE TRIGGER SAL_SUB_NO_FOURTH FOR SAL_SUB BEFORE UPDATE AS BEGIN "
+          "IF (NEW.BILL_DATE = '2024/01/04') THEN EXCEPTION NO_FOURTH; END");
+  db.Exec("UPDATE PRODUCT SET AVG_COST = 1");
   Run(History());
-  // Rows: opening, then the sales of days 1..; the fifth row is day 4's sale.
-  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST = 10"), "3");
   EXPECT_EQ(observer.errors, std::vector<std::string>{"P1.............銷貨,2024/01/04,數量:-1,金額:9"});
+  EXPECT_NE(observer.causes[0].find("NO_FOURTH"), std::string::npos) << observer.causes[0];
+  // Nothing of P1's own changed, in any table it writes.
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST IS NOT NULL"), "0");
+  EXPECT_TRUE(db.Scalar("SELECT N_AVG FROM INSTORAGE_SUB WHERE PROD_ID = 'P1'").IsNull());
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM TEMP_DAYAVG WHERE PROD_ID = 'P1'"), "0");
   EXPECT_DOUBLE_EQ(Avg("P1"), 1);
+  // The products before and after it are reset.
+  EXPECT_DOUBLE_EQ(Avg("P0"), 3);
   EXPECT_DOUBLE_EQ(Avg("P2"), 2);
+  EXPECT_EQ(observer.info.back(), "STEP8..ok");
+
+  // Without the history the same product goes through.
+  observer = {};
+  Run(Full());
+  EXPECT_TRUE(observer.errors.empty());
+  EXPECT_DOUBLE_EQ(Avg("P1"), 15);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT N_AVG FROM INSTORAGE_SUB WHERE PROD_ID = 'P1'"), 15);
 }
 
 }  // namespace

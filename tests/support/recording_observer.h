@@ -16,12 +16,15 @@ class RecordingObserver : public RunObserver {
   }
   void ProgressMax(std::size_t max) override { progressMax = max; }
   void ProgressStep() override { ++progress; }
-  void BusyCursor(bool on) override { busy = on; }
+  void ProductFinished(const ProductResult& result) override { results.push_back(result); }
+  void RunEnded(const RunSummary& summary) override { ended.push_back(summary); }
   void StocktakeCleared() override { stocktakeCleared = true; }
 
   std::vector<std::string> info, errors, causes;
   std::size_t progressMax = 999, progress = 0;
-  bool busy = false, stocktakeCleared = false;
+  bool stocktakeCleared = false;
+  std::vector<ProductResult> results;
+  std::vector<RunSummary> ended;
 };
 
 }  // namespace avgcost::test

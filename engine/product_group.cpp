@@ -1,0 +1,66 @@
+#include "engine/product_group.h"
+
+namespace avgcost {
+
+void ProductGroup::BeginProduct(const std::string& productIdUtf8) {
+  if (products_.empty() || products_.back().done) products_.emplace_back();
+  products_.back() = Pending{};
+  products_.back().result.productId = productIdUtf8;
+}
+
+void ProductGroup::MarkFinishing() {
+  products_.back().finishing = true;
+  products_.back().finishingFrom = products_.back().lines.size();
+}
+
+void ProductGroup::ProductDone(ProductResult result, std::string commitFailureLine) {
+  Pending& p = products_.back();
+  p.result = std::move(result);
+  p.commitFailureLine = std::move(commitFailureLine);
+  p.done = true;
+}
+
+void ProductGroup::ProductFailed(ProductResult result, const std::string& errorLine, const std::string& cause) {
+  Pending& p = products_.back();
+  if (p.finishing) p.lines.resize(p.finishingFrom);
+  p.lines.push_back({true, errorLine, cause});
+  result.outcome = ProductOutcome::Failed;
+  result.message = cause;
+  p.result = std::move(result);
+  p.done = true;
+}
+
+void ProductGroup::DropProduct() {
+  if (!products_.empty() && !products_.back().done) products_.pop_back();
+}
+
+void ProductGroup::InfoLine(const std::string& line) { products_.back().lines.push_back({false, line, {}}); }
+
+void ProductGroup::ErrorLine(const std::string& line, const std::string& cause) {
+  products_.back().lines.push_back({true, line, cause});
+}
+
+void ProductGroup::Committed() {
+  for (const Pending& p : products_) {
+    if (!p.done) continue;
+    for (const Line& l : p.lines) l.error ? out_.ErrorLine(l.text, l.cause) : out_.InfoLine(l.text);
+    out_.ProductFinished(p.result);
+  }
+  products_.clear();
+}
+
+std::size_t ProductGroup::CommitFailed(const std::string& cause) {
+  std::size_t newlyFailed = 0;
+  for (Pending& p : products_) {
+    if (!p.done || p.result.outcome == ProductOutcome::Failed) continue;
+    if (p.finishing) p.lines.resize(p.finishingFrom);
+    p.lines.push_back({true, p.commitFailureLine, cause});
+    p.result.outcome = ProductOutcome::Failed;
+    p.result.message = cause;
+    ++newlyFailed;
+  }
+  Committed();
+  return newlyFailed;
+}
+
+}  // namespace avgcost
