@@ -269,7 +269,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   avgcost::SaveRememberedState(file, state);
   Check(ReadFile(file) == after, "the saved file differs from the document");
   const avgcost::RememberedState loaded = avgcost::LoadRememberedState(file);
-  Check(loaded.stocktakeText == state.stocktakeText, "the edit text does not load back");
+  // The edit's own texts come back as saved; others are placed in the
+  // edit's places or set aside, and a placed text places as itself.
+  const std::optional<std::string> placed = avgcost::PlaceStocktakeText(state.stocktakeText);
+  Check(loaded.stocktakeText == placed.value_or(""), "the edit text does not load back placed");
+  Check(loaded.unreadStocktakeText == (placed ? "" : state.stocktakeText), "a text set aside is not reported");
+  Check(loaded.stocktakeText.empty() || (loaded.stocktakeText.size() == 10 && loaded.stocktakeText[4] == '/' &&
+                                         loaded.stocktakeText[7] == '/'),
+        "a placed text is not in the edit's places");
+  Check(avgcost::PlaceStocktakeText(loaded.stocktakeText) == loaded.stocktakeText, "a placed text moves again");
   Check(loaded.stocktakeOn == state.stocktakeOn, "the check box does not load back");
   return 0;
 }

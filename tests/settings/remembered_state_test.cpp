@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "temp_folder.h"
@@ -89,6 +90,46 @@ TEST_F(BillIni, MaskEdit2IsReadUntrimmedWithoutTheLineEnd) {
   WriteBytes(file_, "[FormAvgCostReSet]\r\nMaskEdit2=    /  /  \r\nCheckBox3=1");
   const RememberedState state = LoadRememberedState(file_);
   EXPECT_EQ(state.stocktakeText, "    /  /  ");
+  EXPECT_TRUE(state.stocktakeOn);
+}
+
+// Hand-edited values: blanks around them are dropped as INI readers do, and
+// a date is never reshaped into other places.
+TEST(PlaceStocktakeText, KeepsTheEditsPlacesOrGivesNothing) {
+  const struct {
+    const char* value;
+    std::optional<std::string> placed;
+  } cases[] = {
+      // The edit's own text, exactly.
+      {"2024/06/30", "2024/06/30"}, {"    /  /  ", "    /  /  "}, {"2024/  /  ", "2024/  /  "},
+      {"2024/ 6/30", "2024/ 6/30"}, {"", ""},
+      // Blanks around the value.
+      {" 2024/06/30", "2024/06/30"}, {"2024/06/30 \t", "2024/06/30"}, {"  /  /  ", ""}, {"   ", ""},
+      {" 2024/  /", "2024/  /  "},
+      // Month and day of one digit keep their digits in order.
+      {"2024/6/30", "2024/06/30"}, {"2024/6/3", "2024/06/03"}, {" 2024/12/5 ", "2024/12/05"}, {"2024//", "2024/  /  "},
+      // No date the edit can hold.
+      {"2024-06-30", std::nullopt}, {"30/06/2024", std::nullopt}, {"24/6/30", std::nullopt},
+      {"2024/006/30", std::nullopt}, {"2024/06/30/1", std::nullopt}, {"20240630", std::nullopt},
+      {"2024/O6/30", std::nullopt}, {"\xA4\xA4/06/30", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlaceStocktakeText(c.value), c.placed) << '"' << c.value << '"';
+}
+
+TEST_F(BillIni, AHandEditedDateIsPlacedOrSetAsideNeverReshaped) {
+  WriteBytes(file_, "[FormAvgCostReSet]\r\nMaskEdit2 = 2024/06/30\r\nCheckBox3 = 1\r\n");
+  RememberedState state = LoadRememberedState(file_);
+  EXPECT_EQ(state.stocktakeText, "2024/06/30");
+  EXPECT_EQ(state.unreadStocktakeText, "");
+  EXPECT_TRUE(state.stocktakeOn);
+
+  WriteBytes(file_, "[FormAvgCostReSet]\r\nMaskEdit2=2024/6/30\r\n");
+  EXPECT_EQ(LoadRememberedState(file_).stocktakeText, "2024/06/30");
+
+  WriteBytes(file_, "[FormAvgCostReSet]\r\nMaskEdit2= 30.06.2024\r\nCheckBox3=1\r\n");
+  state = LoadRememberedState(file_);
+  EXPECT_EQ(state.stocktakeText, "");
+  EXPECT_EQ(state.unreadStocktakeText, " 30.06.2024");  // as found, for the log
   EXPECT_TRUE(state.stocktakeOn);
 }
 
