@@ -2,28 +2,22 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
+#include <filesystem>
 
 #include "cli/batch_options.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_observer.h"
 #include "db/connection.h"
 #include "db/connection_settings.h"
 #include "db/db_error.h"
+#include "db/statement_runner.h"
 #include "engine/reset_run.h"
+#include "engine/run_guard.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
 namespace avgcost {
 namespace {
-
-std::atomic<ResetRun*> g_run{nullptr};
-std::atomic<bool> g_stop{false};
-
-extern "C" void OnStopSignal(int) {
-  g_stop.store(true);
-  if (ResetRun* run = g_run.load()) run->RequestStop();
-}
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
   // A connections file named on the command line must exist.
@@ -46,36 +40,45 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   const BatchOptions& batch = parsed.options;
 
   SuiteSettings suite;
+  std::string settingsError;
   std::unique_ptr<Connection> connection;
   try {
-    ReadSuiteSettings(batch.settingsFile.empty() ? SuiteFolder() / "Zintova.dat" : std::filesystem::path(batch.settingsFile), suite);
+    try {
+      ReadSuiteSettings(batch.settingsFile.empty() ? SuiteFolder() / "Zintova.dat"
+                                                   : std::filesystem::path(batch.settingsFile),
+                        suite);
+    } catch (const std::exception& e) {
+      settingsError = e.what();
+    }
     connection = std::make_unique<Connection>(ResolveConnection(batch));
     connection->Open();
   } catch (const std::exception& e) {
+    if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
     std::fprintf(err, "avgcost-batch: %s\n", e.what());
     return kExitRunFailed;
   }
 
   TerminalObserver observer(out, err, isatty(fileno(err)) != 0);
+  observer.OnOutputGone([] { stop_signals::Request(); });
+  if (!settingsError.empty()) {
+    // The repair of a killed run needs only the database: it is done
+    // whatever the settings say.
+    try {
+      StatementRunner runner(*connection);
+      RestoreAbandonedTriggers(runner, observer);
+    } catch (const std::exception& e) {
+      std::fprintf(err, "avgcost-batch: %s\n", e.what());
+    }
+    std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
+    return kExitRunFailed;
+  }
+
   ResetRun run(*connection, observer, suite.costTax);
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
-
-  g_stop.store(false);
-  g_run.store(&run);
-  struct sigaction action {}, oldInt{}, oldTerm{};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &oldInt);
-  sigaction(SIGTERM, &action, &oldTerm);
-  struct Restore {
-    struct sigaction *i, *t;
-    ~Restore() {
-      g_run.store(nullptr);
-      sigaction(SIGINT, i, nullptr);
-      sigaction(SIGTERM, t, nullptr);
-    }
-  } restore{&oldInt, &oldTerm};
-  if (g_stop.load()) run.RequestStop();
+  struct Attached {
+    explicit Attached(ResetRun& run) { stop_signals::Attach(run); }
+    ~Attached() { stop_signals::Detach(); }
+  } attached(run);
 
   RunSummary summary;
   try {
@@ -83,9 +86,21 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   } catch (const std::exception& e) {
     observer.ClearBar();
     std::fprintf(err, "avgcost-batch: the run failed: %s\n", e.what());
+    if (run.TriggersLeftOff())
+      std::fprintf(err,
+                   "avgcost-batch: the seven stock triggers are still switched off; the next start of either "
+                   "program, or the next run, switches them on again.\n");
     return kExitRunFailed;
   }
   observer.ClearBar();
+  // An embedded database whose file went away took the run's work with it.
+  const std::string& database = connection->Settings().database;
+  std::error_code ec;
+  if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec)) {
+    std::fprintf(err, "avgcost-batch: the database file %s was removed while the run lasted; nothing it wrote "
+                      "remains.\n", database.c_str());
+    return kExitRunFailed;
+  }
   if (summary.stopped()) {
     std::fprintf(err, "avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n",
                  summary.productsDone, summary.products);

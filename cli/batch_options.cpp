@@ -72,6 +72,9 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
     parsed.output = "avgcost-batch: " + message + "\n";
     return parsed;
   };
+  // An empty id (a script's unset variable, say) must not mean every product.
+  if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
+    return bad("--product: the product id is empty; leave the option out to reset every product");
   if (app.count("--database")) o.database = database;
   if (app.count("--since")) {
     if (auto e = CheckDate(since); !e.empty()) return bad("--since: " + e);

@@ -7,34 +7,49 @@ TerminalObserver::TerminalObserver(std::FILE* out, std::FILE* err, bool progress
 
 TerminalObserver::~TerminalObserver() { ClearBar(); }
 
+bool TerminalObserver::Flush(std::FILE* stream) {
+  bool& gone = stream == out_ ? outGone_ : errGone_;
+  if (gone) return false;
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return true;
+  // The reader went away: the run is asked to stop, and nothing more is
+  // written to the stream.
+  gone = true;
+  if (onOutputGone_) onOutputGone_();
+  return false;
+}
+
 void TerminalObserver::ClearBar() {
   if (!barShown_) return;
-  std::fputs("\r\033[K", err_);
-  std::fflush(err_);
   barShown_ = false;
+  if (errGone_) return;
+  std::fputs("\r\033[K", err_);
+  Flush(err_);
 }
 
 void TerminalObserver::InfoLine(const std::string& line) {
   ClearBar();
+  if (outGone_) return;
   std::fprintf(out_, "%s\n", line.c_str());
-  std::fflush(out_);
+  Flush(out_);
 }
 
 void TerminalObserver::ErrorLine(const std::string& line, const std::string& cause) {
   ClearBar();
-  std::fflush(out_);  // keep the two logs in the run's order on one terminal
+  if (!outGone_) Flush(out_);  // keep the two logs in the run's order on one terminal
+  if (errGone_) return;
   std::fprintf(err_, "%s\n", line.c_str());
   std::string indented = cause;
   for (std::size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1))
     indented.insert(at + 1, "        ");
   std::fprintf(err_, "    cause: %s\n", indented.c_str());
-  std::fflush(err_);
+  Flush(err_);
 }
 
 void TerminalObserver::StocktakeCleared() {
   ClearBar();
+  if (errGone_) return;
   std::fprintf(err_, "No stocktake document of that day: the run starts from the opening balances.\n");
-  std::fflush(err_);
+  Flush(err_);
 }
 
 void TerminalObserver::ProgressMax(std::size_t max) {
@@ -60,10 +75,10 @@ void TerminalObserver::DrawBar() {
   std::string bar(filled, '#');
   bar.resize(width, '.');
   long left = rate > 0 ? static_cast<long>((max_ - done_) / rate) : 0;
+  if (errGone_) return;
   std::fprintf(err_, "\r\033[K[%s] %zu/%zu  %.1f/s  left %ld:%02ld", bar.c_str(), done_, max_, rate, left / 60,
                left % 60);
-  std::fflush(err_);
-  barShown_ = true;
+  barShown_ = Flush(err_);
 }
 
 }  // namespace avgcost

@@ -4,6 +4,7 @@
 // error, and a progress bar on standard error when it is a terminal.
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/run_observer.h"
@@ -23,12 +24,19 @@ class TerminalObserver : public RunObserver {
 
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
+  // Called once when standard output can no longer be written (a closed
+  // pipe or terminal); later lines for it are dropped.
+  void OnOutputGone(std::function<void()> callback) { onOutputGone_ = std::move(callback); }
 
  private:
   void DrawBar();
+  // Flushes `stream`; false once it failed for good.
+  bool Flush(std::FILE* stream);
 
   std::FILE* out_;
   std::FILE* err_;
+  bool outGone_ = false, errGone_ = false;
+  std::function<void()> onOutputGone_;
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;

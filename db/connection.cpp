@@ -355,6 +355,8 @@ std::vector<unsigned char> BuildDpb(const ConnectionSettings& s, bool create) {
     if (!s.roleName.empty()) dpb->insertString(&status, isc_dpb_sql_role_name, s.roleName.c_str());
     if (!s.serverCharSet.empty()) dpb->insertString(&status, isc_dpb_lc_ctype, s.serverCharSet.c_str());
     dpb->insertInt(&status, isc_dpb_sql_dialect, s.sqlDialect);
+    // File names are UTF-8 whatever the process locale says.
+    dpb->insertTag(&status, isc_dpb_utf8_filename);
     if (create) dpb->insertInt(&status, isc_dpb_page_size, 8192);
     const unsigned char* buffer = dpb->getBuffer(&status);
     std::vector<unsigned char> bytes(buffer, buffer + dpb->getBufferLength(&status));

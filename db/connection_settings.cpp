@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "db/db_error.h"
@@ -31,14 +34,66 @@ void RefuseReadableByOthers(const std::filesystem::path& file) {
   }
 }
 
+constexpr std::size_t kMaxConnectionsFileBytes = 1 << 20;
+
+// A connections file is a small regular file: a FIFO would hang the
+// program and a device could feed it without end.
+std::string ReadConnectionsFile(const std::filesystem::path& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0)
+    throw DbError("Cannot read the connections file " + file.string() + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw DbError("The connections file " + file.string() + " is not a regular file");
+  if (static_cast<std::size_t>(st.st_size) > kMaxConnectionsFileBytes)
+    throw DbError("The connections file " + file.string() + " is larger than 1 MiB; it cannot be a connections file");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  char buffer[65536];
+  while (bytes.size() <= kMaxConnectionsFileBytes && in.read(buffer, sizeof buffer).gcount() > 0)
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) throw DbError("Cannot read the connections file " + file.string());
+  if (bytes.size() > kMaxConnectionsFileBytes)
+    throw DbError("The connections file " + file.string() + " is larger than 1 MiB; it cannot be a connections file");
+  return bytes;
+}
+
+// Whether any section of the file holds a non-empty password.
+bool HoldsAnyPassword(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (!EqualsNoCase(key, "Password")) continue;
+    if (value.find_first_not_of(" \t\r") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// A file path opened embedded, as opposed to host:path on a server.
+bool IsLocalPath(const std::string& database) {
+  if (database.empty() || database.front() == '/' || database.front() == '.') return true;
+  return database.find(':') == std::string::npos;
+}
+
 }  // namespace
+
+bool IsEmbeddedDatabase(const std::string& database) { return IsLocalPath(database); }
 
 ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std::string_view name) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec))
     throw DbError("The connections file " + file.string() + " is missing; it must hold the section [" +
                   std::string(name) + "]");
-  IniFile ini = IniFile::Load(file);
+  const std::string bytes = ReadConnectionsFile(file);
+  // A password anywhere in the file is as exposed as the one in use.
+  if (HoldsAnyPassword(bytes)) RefuseReadableByOthers(file);
+  IniFile ini = IniFile::Parse(bytes);
   if (!ini.HasSection(name))
     throw DbError("The connections file " + file.string() + " has no section [" + std::string(name) + "]");
 
@@ -65,10 +120,11 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
   if (auto v = ini.Get(name, "CommitRetain")) s.commitRetain = ReadBool(*v, s.commitRetain);
   if (auto v = ini.Get(name, "WaitOnLocks")) s.waitOnLocks = ReadBool(*v, s.waitOnLocks);
   if (auto v = ini.Get(name, "Trim Char")) s.trimChar = ReadBool(*v, s.trimChar);
-  if (auto v = ini.Get(name, "Password"); v && !v->empty()) {
-    RefuseReadableByOthers(file);
-    s.password = *v;
-  }
+  if (auto v = ini.Get(name, "Password"); v && !v->empty()) s.password = *v;
+  // A relative file path means the same file wherever the program starts:
+  // it is taken from the folder of the connections file.
+  if (IsLocalPath(s.database) && std::filesystem::path(s.database).is_relative())
+    s.database = (std::filesystem::absolute(file).parent_path() / s.database).lexically_normal().string();
   return s;
 }
 

@@ -30,8 +30,10 @@ struct ConnectionSettings {
 };
 
 // Reads section `name` of `file`; keys that are missing keep the defaults
-// above. Throws DbError when the file or the section is missing, and when
-// the file holds a password while group or others may read it.
+// above. Throws DbError when the file or the section is missing or the file
+// is not a small regular file, and when any of its sections holds a
+// password while group or others may read it. A relative embedded Database
+// is taken from the folder of the file.
 ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std::string_view name);
 
 // The named connection, with `database` (when given) in place of its
@@ -39,6 +41,9 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
 // file is missing, the defaults above apply.
 ConnectionSettings ResolveConnectionSettings(const std::filesystem::path& file, std::string_view name,
                                              const std::optional<std::string>& database);
+
+// True for a file path the client opens embedded (no "host:" in front).
+bool IsEmbeddedDatabase(const std::string& database);
 
 // The connections file in the suite folder (settings/suite_folder.h).
 std::filesystem::path DefaultConnectionsFile();

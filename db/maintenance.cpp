@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "db/db_error.h"
 #include "db/named_parameters.h"
 
 namespace avgcost {
@@ -32,14 +33,24 @@ void PrepareTempDayAvg(StatementRunner& runner) {
   if (failure) std::rethrow_exception(failure);
 }
 
-namespace {
-void SwitchTriggers(StatementRunner& runner, const char* state) {
-  for (const char* name : TriggerSuspension::kTriggers)
-    runner.Execute({std::string("ALTER TRIGGER ") + name + " " + state + ";"});
+void TriggerSuspension::Suspend(StatementRunner& runner) {
+  for (const char* name : kTriggers) runner.Execute({std::string("ALTER TRIGGER ") + name + " INACTIVE;"});
 }
-}  // namespace
 
-void TriggerSuspension::Suspend(StatementRunner& runner) { SwitchTriggers(runner, "INACTIVE"); }
-void TriggerSuspension::Resume(StatementRunner& runner) { SwitchTriggers(runner, "ACTIVE"); }
+void TriggerSuspension::Resume(StatementRunner& runner) {
+  // Each trigger is tried, whatever happened to the one before: one that
+  // stays off must not keep the others off too.
+  std::string failed;
+  for (const char* name : kTriggers) {
+    try {
+      runner.Execute({std::string("ALTER TRIGGER ") + name + " ACTIVE;"});
+    } catch (const ConnectionLostError&) {
+      throw;
+    } catch (const std::exception& e) {
+      failed += std::string("\n  ") + name + ": " + e.what();
+    }
+  }
+  if (!failed.empty()) throw DbError("These stock triggers could not be switched on:" + failed);
+}
 
 }  // namespace avgcost

@@ -27,8 +27,20 @@ ProductSelection BuildProductSelection(const ResetOptions& options, const std::s
   return {lines, date};
 }
 
+bool ProductIdCanMatch(const std::string& productId) {
+  // Stored ids are at most 20 bytes; blanks beyond them compare as padding.
+  const std::size_t end = productId.find_last_not_of(' ');
+  return end == std::string::npos || end < kProductIdBytes;
+}
+
 void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options,
                     const std::string& productId) {
+  if (!Trim(options.productId).empty() && !ProductIdCanMatch(productId)) {
+    // Longer than any stored id: it selects nothing (the database would
+    // refuse to compare it at all).
+    list.Load(connection, "SELECT PROD_ID,BEFORE_QTY,FIRST_COST FROM PRODUCT WHERE 1 = 0");
+    return;
+  }
   ProductSelection selection = BuildProductSelection(options, productId);
   list.Load(connection, JoinLines(selection.lines), selection.params);
 }

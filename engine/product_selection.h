@@ -16,6 +16,11 @@ struct ProductSelection {
 };
 ProductSelection BuildProductSelection(const ResetOptions& options, const std::string& productId);
 
+// The width of PRODUCT.PROD_ID in bytes.
+inline constexpr std::size_t kProductIdBytes = 20;
+// False for an id (database bytes) too long to equal any stored one.
+bool ProductIdCanMatch(const std::string& productId);
+
 void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options,
                     const std::string& productId);
 

@@ -40,32 +40,33 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   };
   if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
-  RunGuard guard(runner_);
-  guard.Claim();
-  RestoreAbandonedTriggers(runner_, observer_);
-
-  if (options.mode == ResetMode::AddCost) CleanUpAddCost();
-  SettleStocktakeDate(options);
-  if (stopRequested_.load()) return stoppedBeforeTheLoop();
-
   try {
-    TriggerSuspension::Suspend(runner_);
-    RunStandardCostPass(runner_, ledger_, options, productId);
-    SelectProducts(connection_, products_, options, productId);
-  } catch (...) {
-    // Never leave the stock triggers off: switch them on, then report.
+    RunGuard guard(runner_);
+    guard.Claim();
+    RestoreAbandonedTriggers(runner_, observer_);
+
+    if (options.mode == ResetMode::AddCost) CleanUpAddCost();
+    SettleStocktakeDate(options);
+    if (stopRequested_.load()) return stoppedBeforeTheLoop();
+
     try {
-      ResumeTriggers();
+      triggersOff_ = true;
+      TriggerSuspension::Suspend(runner_);
+      RunStandardCostPass(runner_, ledger_, options, productId);
+      SelectProducts(connection_, products_, options, productId);
     } catch (...) {
-    }
-    if (stopRequested_.load()) {
+      // Never leave the stock triggers off: switch them on, then report.
       try {
-        throw;
-      } catch (const CancelledError&) {
-        return stoppedBeforeTheLoop();
+        ResumeTriggers();
+      } catch (...) {
       }
+      throw;
     }
-    throw;
+  } catch (const CancelledError&) {
+    // A stop cancelled a statement before the loop (one waiting for a
+    // lock, say): the run ends as stopped.
+    if (!stopRequested_.load()) throw;
+    return stoppedBeforeTheLoop();
   }
 
   std::exception_ptr loopFailure;
@@ -267,9 +268,9 @@ std::string ResetRun::ErrorLine(const std::string& productId) const {
 void ResetRun::ResumeTriggers() {
   try {
     TriggerSuspension::Resume(runner_);
-  } catch (const std::exception&) {
-    // The connection may be gone: one more try on a new one. Should that
-    // fail too, the next start finds them off and switches them on.
+  } catch (const ConnectionLostError&) {
+    // One more try on a new connection. Should that fail too, the next
+    // start finds them off and switches them on.
     std::exception_ptr first = std::current_exception();
     try {
       connection_.Reconnect();
@@ -278,6 +279,7 @@ void ResetRun::ResumeTriggers() {
       std::rethrow_exception(first);
     }
   }
+  triggersOff_ = false;
 }
 
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {

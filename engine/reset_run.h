@@ -40,6 +40,10 @@ class ResetRun {
   void RequestStop();
   bool StopRequested() const { return stopRequested_.load(); }
 
+  // True when the last run switched the stock triggers off and could not
+  // switch them all on again.
+  bool TriggersLeftOff() const { return triggersOff_; }
+
   // The stocktake date the last run settled: empty or "yyyy/mm/dd".
   const std::string& StocktakeDate() const { return stocktakeDate_; }
 
@@ -80,6 +84,7 @@ class ResetRun {
   ResultSet ledger_;
   std::string stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
+  bool triggersOff_ = false;
   std::chrono::milliseconds commitInterval_{500};
 };
 

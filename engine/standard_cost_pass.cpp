@@ -4,6 +4,7 @@
 
 #include "db/db_error.h"
 #include "db/maintenance.h"
+#include "engine/product_selection.h"
 #include "engine/text_util.h"
 
 namespace avgcost {
@@ -36,7 +37,9 @@ void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const Rese
     selection.push_back(" AND BILL_DATE >= :SPECIFIED_DATE ");
     params.push_back({"SPECIFIED_DATE", options.specifiedDate});
   }
-  if (!Trim(options.productId).empty()) {
+  if (!Trim(options.productId).empty() && !ProductIdCanMatch(productId)) {
+    selection.push_back(" AND 1 = 0 ");  // no stored id is that long
+  } else if (!Trim(options.productId).empty()) {
     selection.push_back(" AND PROD_ID = :PROD_ID ");
     params.push_back({"PROD_ID", productId});
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "child_process.h"
 #include "cli/batch_main.h"
 #include "support/test_files.h"
 #include "support/store_history.h"
@@ -85,6 +86,8 @@ TEST_F(BatchTest, UsageErrorsExit64) {
                                                          {"--stocktake", "2024-06-30"},
                                                          {"--since", "2024/6/3"},
                                                          {"--mode", "fast"},
+                                                         {"--product", ""},
+                                                         {"--product", "   "},
                                                          {"--no-such-option"}}) {
     Outcome o = Batch(args);
     EXPECT_EQ(o.status, 64) << args[0];
@@ -109,6 +112,57 @@ TEST_F(BatchTest, SettingsAndConnectionFailuresExitTwo) {
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("chmod 600"), std::string::npos);
   EXPECT_EQ(o.err.find("not-shown-anywhere"), std::string::npos);
+}
+
+TEST_F(BatchTest, ConnectionsFilesAreReadWithCare) {
+  auto connections = db.Folder() / "connections.ini";
+  auto run = [&] { return Raw({"--connections", connections.string(), "--settings", settings.string()}); };
+  // A password in a section not in use is exposed all the same.
+  std::ofstream(connections) << "[Lumvex]\nDatabase=" << db.Path() << "\n[Other]\nPassword=not-shown-anywhere\n";
+  chmod(connections.c_str(), 0644);
+  Outcome o = run();
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("chmod 600"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("not-shown-anywhere"), std::string::npos);
+
+  // A relative Database is found beside the connections file, wherever the
+  // program started.
+  std::filesystem::remove(connections);
+  std::ofstream(connections) << "[Lumvex]\nDatabase=" << std::filesystem::path(db.Path()).filename().string() << "\n";
+  o = run();
+  EXPECT_EQ(o.status, 0) << o.err;
+
+  // Neither a FIFO nor an endless device is read.
+  std::filesystem::remove(connections);
+  ASSERT_EQ(mkfifo(connections.c_str(), 0600), 0);
+  o = run();
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("not a regular file"), std::string::npos) << o.err;
+  std::filesystem::remove(connections);
+  std::filesystem::create_symlink("/dev/zero", connections);
+  o = run();
+  EXPECT_EQ(o.status, 2);
+}
+
+TEST_F(BatchTest, ADatabasePathWithChineseCharactersOpens) {
+  auto folder = db.Folder() / "門市資料";
+  std::filesystem::create_directory(folder);
+  auto path = folder / "庫存.fdb";
+  std::filesystem::copy_file(db.Path(), path);
+  // The program as started from a shell whose locale says nothing of UTF-8.
+  setenv("LC_ALL", "C", 1);
+  test::ChildProcess batch({AVGCOST_BATCH_EXE, "--database", path.string(), "--settings", settings.string()});
+  EXPECT_EQ(batch.Wait(), 0) << batch.err;
+  unsetenv("LC_ALL");
+}
+
+TEST_F(BatchTest, AProductIdLongerThanAnyStoredOneSelectsNothing) {
+  Outcome o = Batch({"--product", std::string(25, 'P')});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
+  o = Batch({"--product", "P1" + std::string(30, ' ')});  // blanks beyond the width are padding
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "P1重置中..");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class ChildProcess {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    close(out_);
+    if (out_ >= 0) close(out_);
     close(err_);
   }
 
@@ -52,6 +52,11 @@ class ChildProcess {
     return out;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  // Closes our end of its standard output, as `| head` does when done.
+  void CloseOutput() {
+    close(out_);
+    out_ = -1;
+  }
   // Reads both streams to their end and returns the exit status (or 128 +
   // the signal that ended it).
   int Wait() {
@@ -67,6 +72,7 @@ class ChildProcess {
 
  private:
   static void ReadAll(int fd, std::string& into) {
+    if (fd < 0) return;
     char buffer[4096];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, n);
   }

@@ -116,6 +116,55 @@ TEST_F(ReliabilityTest, SigtermUndoesTheProductInFlightAndEndsHonestly) {
   EXPECT_EQ(CheckWholeProducts(db), static_cast<int>(okLines / 2));
 }
 
+// A closed pipe or terminal is a stop request like SIGTERM: the run stops
+// cleanly and the triggers are on again.
+TEST_F(ReliabilityTest, AClosedPipeOrTerminalStopsTheRunCleanly) {
+  Seed(20000);
+  for (int signal : {SIGPIPE, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGPIPE ? "closed pipe" : "SIGHUP");
+    test::ChildProcess batch(BatchArgs());
+    batch.ReadLines(3);
+    if (signal == SIGPIPE)
+      batch.CloseOutput();  // the next line written meets a closed pipe
+    else
+      batch.Signal(SIGHUP);
+    EXPECT_EQ(batch.Wait(), 130) << batch.err;
+    EXPECT_NE(batch.err.find("stopped on request"), std::string::npos) << batch.err;
+    EXPECT_EQ(db.TriggerStates(), "0000000");
+    EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+    CheckWholeProducts(db);
+    db.Exec("UPDATE PRODUCT SET AVG_COST = NULL");  // as seeded, for the next try
+    db.Exec("UPDATE INSTORAGE_SUB SET N_AVG = NULL");
+    db.Disconnect();
+  }
+}
+
+// A stop that comes while the program starts ends it at once: nothing is
+// written, the triggers are never touched.
+TEST_F(ReliabilityTest, AnEarlyStopEndsAtOnceWithNothingWritten) {
+  Seed(100);
+  for (int delayMs : {0, 5, 10, 20, 40}) {
+    SCOPED_TRACE(delayMs);
+    test::ChildProcess batch(BatchArgs());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    batch.Signal(SIGINT);
+    EXPECT_EQ(batch.Wait(), 130) << batch.err;
+    EXPECT_EQ(db.TriggerStates(), "0000000");
+    EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST IS NOT NULL"), "0") << batch.out;
+    EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+    db.Disconnect();
+  }
+}
+
+TEST_F(ReliabilityTest, AnEmbeddedFileRemovedDuringTheRunIsAFailure) {
+  Seed(20000);
+  test::ChildProcess batch(BatchArgs());
+  batch.ReadLines(3);
+  std::filesystem::remove(db.Path());
+  EXPECT_EQ(batch.Wait(), 2);
+  EXPECT_NE(batch.err.find("was removed while the run lasted"), std::string::npos) << batch.err;
+}
+
 TEST_F(ReliabilityTest, AnEmbeddedDatabaseOpenElsewhereIsSaidPlainly) {
   Seed(1);
   db.Conn().Open();  // this process holds the file

@@ -1,0 +1,88 @@
+#include "cli/stop_signals.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cli/batch_options.h"
+#include "engine/reset_run.h"
+
+namespace avgcost::stop_signals {
+namespace {
+
+enum class Phase { BeforeRun, InRun, AfterRun };
+
+std::mutex g_mutex;
+Phase g_phase = Phase::BeforeRun;
+ResetRun* g_run = nullptr;
+std::atomic<bool> g_requested{false};
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+void Deliver() {
+  g_requested.store(true);
+  std::lock_guard lock(g_mutex);
+  switch (g_phase) {
+    case Phase::BeforeRun: {
+      // Still reading settings or connecting (perhaps to a server that
+      // never answers): nothing is written yet, so end now.
+      static const char kMessage[] = "avgcost-batch: stopped before the run began; nothing was changed.\n";
+      [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+      _exit(kExitStopped);
+    }
+    case Phase::InRun:
+      if (g_run) g_run->RequestStop();
+      break;
+    case Phase::AfterRun:
+      break;
+  }
+}
+
+}  // namespace
+
+void Install() {
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t set = StopSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) == 0) Deliver();
+    }
+  }).detach();
+}
+
+void Attach(ResetRun& run) {
+  std::lock_guard lock(g_mutex);
+  g_run = &run;
+  g_phase = Phase::InRun;
+  if (g_requested.load()) run.RequestStop();
+}
+
+void Detach() {
+  std::lock_guard lock(g_mutex);
+  g_run = nullptr;
+  g_phase = Phase::AfterRun;
+}
+
+void Request() {
+  g_requested.store(true);
+  std::lock_guard lock(g_mutex);
+  if (g_run) g_run->RequestStop();
+}
+
+bool Requested() { return g_requested.load(); }
+
+}  // namespace avgcost::stop_signals

@@ -1,0 +1,29 @@
+#pragma once
+// SIGINT, SIGTERM and SIGHUP (a closed terminal or ssh session) are stop
+// requests. They are taken by a thread of their own, never by a handler:
+// the database client library must not see them (its own handler would shut
+// the engine down under the run), and a stop may need to cancel a statement
+// that waits for a lock, which a handler cannot do.
+namespace avgcost {
+
+class ResetRun;
+
+namespace stop_signals {
+
+// First thing in main(), before any other thread exists, so that every
+// thread inherits the blocked signals. Also ignores SIGPIPE: output that
+// can no longer be written is reported by the write, not by a signal.
+void Install();
+
+// While a run is attached a stop request goes to it. Before the first
+// run is attached the program ends at once with the stopped status: nothing
+// has been written yet. After Detach a request is only remembered.
+void Attach(ResetRun& run);
+void Detach();
+
+// A stop request from the program itself (its output went away).
+void Request();
+bool Requested();
+
+}  // namespace stop_signals
+}  // namespace avgcost
