@@ -6,7 +6,7 @@
 #
 # Everything it uses lies in one folder, $AVGCOST_TEST_STATE (default
 # /var/tmp/avgcost-test): its firebird.conf, its own security database, its
-# lock and temporary folders, its log, and sysdba.password, the SYSDBA
+# lock and temporary folders, its logs, and sysdba.password, the SYSDBA
 # password it generated (mode 0600, never printed). It listens on
 # 127.0.0.1:$AVGCOST_TEST_PORT (default 3057). The machine's own Firebird
 # server, /etc/firebird and the system's SYSDBA password are left alone.
@@ -94,7 +94,18 @@ start() {
   configure
   [ -s "$SECURITY_DB" ] && [ -s "$PASSWORD_FILE" ] || create_security_database
 
-  setsid /usr/sbin/firebird </dev/null >>"$STATE_DIR/server.log" 2>&1 &
+  # The packaged server always logs to /var/log/firebird. As root it runs in
+  # a mount namespace of its own where that folder is ours, so the machine's
+  # log stays untouched; otherwise its few lines go there if it may write.
+  install -d -m 700 "$STATE_DIR/log"
+  if [ "$(id -u)" -eq 0 ] && [ -d /var/log/firebird ] &&
+    unshare -m --propagation private true 2>/dev/null; then
+    setsid unshare -m --propagation private \
+      sh -c 'mount --bind "$1" /var/log/firebird && exec /usr/sbin/firebird' sh "$STATE_DIR/log" \
+      </dev/null >>"$STATE_DIR/server.log" 2>&1 &
+  else
+    setsid /usr/sbin/firebird </dev/null >>"$STATE_DIR/server.log" 2>&1 &
+  fi
   echo $! >"$PID_FILE"
   for _ in $(seq 100); do
     if port_open; then return 0; fi
