@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "cli/batch_options.h"
 #include "cli/stop_signals.h"
@@ -11,13 +13,55 @@
 #include "db/connection_settings.h"
 #include "db/db_error.h"
 #include "db/statement_runner.h"
+#include "engine/cost_report.h"
+#include "engine/observer_fan.h"
 #include "engine/reset_run.h"
+#include "engine/run_log_file.h"
 #include "engine/run_guard.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
 namespace avgcost {
 namespace {
+
+// The one product's walk, for --trace-csv.
+struct TraceCollector final : RunObserver {
+  void InfoLine(const std::string&) override {}
+  void ErrorLine(const std::string&, const std::string&) override {}
+  void ProductTrace(const std::vector<TracePoint>& walked) override { points = walked; }
+  std::vector<TracePoint> points;
+};
+
+// The report and the trace the command line asked for, and the report's
+// summary on standard error. Returns the exit status a failed write means.
+int WriteOutputs(const BatchOptions& batch, const CostReport& report, const std::vector<TracePoint>& trace,
+                 std::FILE* out, std::FILE* err) {
+  auto toFile = [&](const std::string& file, auto write) {
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    write(stream);
+    stream.close();
+    if (!stream) {
+      std::fprintf(err, "avgcost-batch: cannot write %s\n", file.c_str());
+      return false;
+    }
+    return true;
+  };
+  if (batch.reportFile == "-") {
+    std::ostringstream text;
+    report.WriteCsv(text);
+    std::fputs(text.str().c_str(), out);
+    std::fflush(out);
+  } else if (!batch.reportFile.empty() &&
+             !toFile(batch.reportFile, [&](std::ostream& s) { report.WriteCsv(s); })) {
+    return kExitRunFailed;
+  }
+  if (!batch.traceFile.empty() && !toFile(batch.traceFile, [&](std::ostream& s) { WriteTraceCsv(s, trace); }))
+    return kExitRunFailed;
+  if (!batch.reportFile.empty())
+    std::fprintf(err, "avgcost-batch: %s%s\n", batch.preview ? "preview, nothing written: " : "",
+                 CostReport::SummaryText(report.Summary()).c_str());
+  return kExitOk;
+}
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
   // A connections file named on the command line must exist.
@@ -58,8 +102,13 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return kExitRunFailed;
   }
 
-  TerminalObserver observer(out, err, isatty(fileno(err)) != 0);
-  observer.OnOutputGone([] { stop_signals::Request(); });
+  // With the report on standard output the information log goes only to
+  // the log file.
+  const bool reportToOut = batch.reportFile == "-";
+  TerminalObserver terminal(out, err, isatty(fileno(err)) != 0);
+  terminal.OnOutputGone([] { stop_signals::Request(); });
+  if (reportToOut) terminal.DropInfoLines();
+  TerminalObserver& observer = terminal;
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done
     // whatever the settings say.
@@ -73,8 +122,19 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return kExitRunFailed;
   }
 
-  ResetRun run(*connection, observer, suite.costTax);
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
+  CostReport report;
+  TraceCollector trace;
+  std::unique_ptr<RunLogFile> logFile;
+  if (batch.logFile) {
+    logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options, batch.logKeepDays);
+    if (!logFile->Error().empty()) std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
+  }
+  std::vector<RunObserver*> observers{&terminal, &report, &trace};
+  if (logFile) observers.push_back(logFile.get());
+  ObserverFan fan(observers);
+
+  ResetRun run(*connection, fan, suite.costTax);
   struct Attached {
     explicit Attached(ResetRun& run) { stop_signals::Attach(run); }
     ~Attached() { stop_signals::Detach(); }
@@ -85,6 +145,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     summary = run.Run(options);
   } catch (const std::exception& e) {
     observer.ClearBar();
+    if (logFile) logFile->RunFailed(e.what());
     std::fprintf(err, "avgcost-batch: the run failed: %s\n", e.what());
     if (run.TriggersLeftOff())
       std::fprintf(err,
@@ -101,6 +162,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
                       "remains.\n", database.c_str());
     return kExitRunFailed;
   }
+  if (int status = WriteOutputs(batch, report, trace.points, out, err); status != kExitOk) return status;
   if (summary.stopped()) {
     std::fprintf(err, "avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n",
                  summary.productsDone, summary.products);

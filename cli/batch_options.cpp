@@ -29,7 +29,8 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
       "  avgcost-batch --since 2024/03/01       products with purchases or returns since that day\n"
       "  avgcost-batch --since 2024/03/01 --changed   products changed since that day\n"
       "  avgcost-batch --product P001 --history  single product, also rewriting its sales costs\n"
-      "  avgcost-batch --database /srv/pos/posdata.fdb --stocktake 2024/06/30\n",
+      "  avgcost-batch --database /srv/pos/posdata.fdb --stocktake 2024/06/30\n"
+      "  avgcost-batch --preview --report changes.csv   what a full run would change, nothing written\n",
       "avgcost-batch"};
   std::string database, since, stocktake, mode;
   app.add_option("--database", database,
@@ -49,6 +50,18 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
   app.add_flag("--history", o.history, "also write the costs into past sales, returns and store sales");
   app.add_option("--mode", mode, "general or addcost; overrides the mode the ADD_PROD setting selects")
       ->check(CLI::IsMember({"general", "addcost"}));
+  app.add_flag("--preview", o.preview,
+               "run the whole reset and change nothing: every product's writes are undone, the triggers stay as "
+               "they are; with --report it shows what a real run would change");
+  app.add_option("--report", o.reportFile,
+                 "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
+                 "information log then goes only to the log file)");
+  app.add_option("--trace-csv", o.traceFile,
+                 "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
+                 "on-hand quantity, average before, average after)");
+  app.add_flag("--log-file", o.logFile, "also append the run to the day's log file in the suite folder's logs folder");
+  app.add_option("--log-keep-days", o.logKeepDays, "days the day's log files are kept (default 30)")
+      ->check(CLI::Range(1, 3650));
   app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -75,6 +88,7 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
   // An empty id (a script's unset variable, say) must not mean every product.
   if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
     return bad("--product: the product id is empty; leave the option out to reset every product");
+  if (!o.traceFile.empty() && o.product.empty()) return bad("--trace-csv: it draws one product: give --product too");
   if (app.count("--database")) o.database = database;
   if (app.count("--since")) {
     if (auto e = CheckDate(since); !e.empty()) return bad("--since: " + e);
@@ -97,6 +111,7 @@ ResetOptions ToResetOptions(const BatchOptions& batch, ResetMode settingsMode) {
   o.stocktakeOn = batch.stocktake.has_value();
   o.stocktakeText = batch.stocktake.value_or("    /  /  ");
   o.historyOn = batch.history;
+  o.preview = batch.preview;
   o.mode = batch.mode.value_or(settingsMode);
   return o;
 }

@@ -19,6 +19,11 @@ struct BatchOptions {
   std::optional<std::string> stocktake;
   bool history = false;
   std::optional<ResetMode> mode;
+  bool preview = false;
+  std::string reportFile;  // "-": standard output, instead of the information log
+  std::string traceFile;
+  bool logFile = false;
+  int logKeepDays = 30;
 };
 
 enum ExitStatus {

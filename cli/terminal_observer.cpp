@@ -28,7 +28,7 @@ void TerminalObserver::ClearBar() {
 
 void TerminalObserver::InfoLine(const std::string& line) {
   ClearBar();
-  if (outGone_) return;
+  if (outGone_ || dropInfo_) return;
   std::fprintf(out_, "%s\n", line.c_str());
   Flush(out_);
 }

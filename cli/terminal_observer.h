@@ -24,6 +24,8 @@ class TerminalObserver : public RunObserver {
 
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
+  // The information log is not printed (standard output carries a report).
+  void DropInfoLines() { dropInfo_ = true; }
   // Called once when standard output can no longer be written (a closed
   // pipe or terminal); later lines for it are dropped.
   void OnOutputGone(std::function<void()> callback) { onOutputGone_ = std::move(callback); }
@@ -35,7 +37,7 @@ class TerminalObserver : public RunObserver {
 
   std::FILE* out_;
   std::FILE* err_;
-  bool outGone_ = false, errGone_ = false;
+  bool outGone_ = false, errGone_ = false, dropInfo_ = false;
   std::function<void()> onOutputGone_;
   bool bar_;
   bool barShown_ = false;

@@ -21,16 +21,18 @@ void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
   if (!ChangesAverage(kind)) return;
 
   const std::string billDate = row.billDate.AsText();
-  runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
-                  {{"PROD_ID", productId_}, {"CHG_DATE", billDate}});
+  if (writeDayAvg_)
+    runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+                    {{"PROD_ID", productId_}, {"CHG_DATE", billDate}});
   AverageStep step = cost_.Apply(row.qty.AsNumber("QTY"), row.amt.AsNumber("AMT"));
 
   if (trace && kind != RowClass::AssemblyOutput) observer_.InfoLine(TraceLine(billDate, step, cost_.Avg()));
 
   const double previous = RoundCost3(step.previousAvg);
   const double current = RoundCost3(cost_.Avg());
-  runner_.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
-                  {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
+  if (writeDayAvg_)
+    runner_.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
+                    {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
 
   const std::string key = row.keyInTime.AsText();
   Params params{{"O_AVG", previous}, {"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}};

@@ -22,8 +22,10 @@ struct LedgerRow {
 
 class ProductCostWalk {
  public:
-  ProductCostWalk(StatementRunner& runner, RunObserver& observer, std::string productId)
-      : runner_(runner), observer_(observer), productId_(std::move(productId)) {}
+  // Without `writeDayAvg` the daily averages are left out (a preview on a
+  // database that has no work table yet).
+  ProductCostWalk(StatementRunner& runner, RunObserver& observer, std::string productId, bool writeDayAvg = true)
+      : runner_(runner), observer_(observer), productId_(std::move(productId)), writeDayAvg_(writeDayAvg) {}
 
   // Quantity 0, average `firstCost`; from a stocktake date the average of
   // the product's first stocktake line of that date, when it has one.
@@ -37,6 +39,7 @@ class ProductCostWalk {
   StatementRunner& runner_;
   RunObserver& observer_;
   std::string productId_;  // database bytes
+  bool writeDayAvg_;
   RunningCost cost_;
 };
 

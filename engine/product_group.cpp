@@ -44,6 +44,7 @@ void ProductGroup::Committed() {
   for (const Pending& p : products_) {
     if (!p.done) continue;
     for (const Line& l : p.lines) l.error ? out_.ErrorLine(l.text, l.cause) : out_.InfoLine(l.text);
+    if (!p.trace.empty()) out_.ProductTrace(p.trace);
     out_.ProductFinished(p.result);
   }
   products_.clear();

@@ -25,6 +25,7 @@ class ProductGroup final : public RunObserver {
   void ProductDone(ProductResult result, std::string commitFailureLine);
   // The product failed; its writes are already undone.
   void ProductFailed(ProductResult result, const std::string& errorLine, const std::string& cause);
+  void Trace(TracePoint point) { products_.back().trace.push_back(std::move(point)); }
   // The product's try is abandoned: its lines go.
   void DropProduct();
 
@@ -50,6 +51,7 @@ class ProductGroup final : public RunObserver {
     bool done = false;
     ProductResult result;
     std::string commitFailureLine;
+    std::vector<TracePoint> trace;
   };
 
   RunObserver& out_;

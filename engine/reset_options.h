@@ -23,6 +23,8 @@ struct ResetOptions {
   std::string stocktakeText;
   bool historyOn = false;
   ResetMode mode = ResetMode::General;
+  // Compute everything, write nothing: each product's writes are undone.
+  bool preview = false;
 };
 
 }  // namespace avgcost

@@ -39,17 +39,34 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     return summary;
   };
   if (stopRequested_.load()) return stoppedBeforeTheLoop();
+  // Held until the run has ended, closing block included.
+  RunGuard guard(connection_.Settings());
+  preview_ = options.preview;
+  if (preview_) observer_.InfoLine("預覽：只計算，不寫入任何資料 (preview: nothing will be written)");
 
   try {
-    RunGuard guard(runner_);
-    guard.Claim();
-    RestoreAbandonedTriggers(runner_, observer_);
+    // A preview takes the guard too, but never makes its table: a
+    // database where no reset ran yet stays as it is.
+    bool guardTable = true;
+    if (preview_) {
+      runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = :NAME "},
+                    {{"NAME", std::string(RunGuard::kTable)}});
+      guardTable = !runner_.FieldIsNull(0);
+    }
+    if (guardTable) guard.Claim();
+    // A preview changes nothing, not even triggers left off by another run:
+    // its clean-up and pre-pass happen product by product, undone with it.
+    if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
 
-    if (options.mode == ResetMode::AddCost) CleanUpAddCost();
+    if (options.mode == ResetMode::AddCost && !preview_) CleanUpAddCost();
     SettleStocktakeDate(options);
     if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
-    try {
+    if (preview_) {
+      runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = 'TEMP_DAYAVG' "});
+      previewDayAvg_ = !runner_.FieldIsNull(0);
+      SelectProducts(connection_, products_, options, productId);
+    } else try {
       triggersOff_ = true;
       TriggerSuspension::Suspend(runner_);
       RunStandardCostPass(runner_, ledger_, options, productId);
@@ -143,7 +160,8 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
         break;
       }
       ++summary.productsDone;
-      if (std::chrono::steady_clock::now() - groupStart >= commitInterval_) {
+      // A preview holds no row longer than one product.
+      if (preview_ || std::chrono::steady_clock::now() - groupStart >= commitInterval_) {
         CommitGroup(group, summary, true);
         groupStart = std::chrono::steady_clock::now();
       }
@@ -158,7 +176,10 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
 
 void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) {
   try {
-    connection_.CommitWork();
+    if (preview_)
+      connection_.RollbackWork();  // what the products would write, undone
+    else
+      connection_.CommitWork();
     group.Committed();
   } catch (const ConnectionLostError&) {
     throw;
@@ -229,6 +250,7 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const std::s
   if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
   result.newAvg = result.oldAvg.value_or(0);
 
+  if (preview_) PrepareProductForPreview(options, id);
   ledger_.Close();
   LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode);
   if (ledger_.RowCount() == 0) {
@@ -240,15 +262,23 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const std::s
   const std::size_t flag = ledger_.ColumnIndex("FLAG"), billDate = ledger_.ColumnIndex("BILL_DATE"),
                     key = ledger_.ColumnIndex("KEYINTIME"), qty = ledger_.ColumnIndex("qty"),
                     amt = ledger_.ColumnIndex("AMT");
-  ProductCostWalk walk(runner_, lines, id);
+  ProductCostWalk walk(runner_, lines, id, !preview_ || previewDayAvg_);
   walk.StartProduct(products_.Field("FIRST_cost"), stocktakeDate_);
+  // A single product's walk is kept for drawing.
+  const bool keepTrace = !Trim(options.productId).empty();
   for (; !ledger_.Eof(); ledger_.Next()) {
     if (stopRequested_.load()) throw StopInsideProduct{};
     LedgerRow row{ledger_.Field(flag), ledger_.Field(billDate), ledger_.Field(key), ledger_.Field(qty),
                   ledger_.Field(amt)};
+    const double avgBefore = walk.State().Avg();
     walk.ApplyRow(row, trace);
     WriteBackRow(runner_, id, row, walk.State().Avg(), options.historyOn);
     walk.CloseRow(row);
+    if (keepTrace)
+      lines.Trace({FromBig5(row.billDate.AsText()), FromBig5(row.keyInTime.AsText()), FromBig5(row.flag.AsText()),
+                   row.qty.AsNumber("QTY"), row.amt.IsNull() ? 0 : row.amt.AsNumber("AMT"), walk.State().Qty(),
+                   avgBefore, walk.State().Avg(),
+                   ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
   }
   lines.MarkFinishing();
   result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg());
@@ -282,7 +312,32 @@ void ResetRun::ResumeTriggers() {
   triggersOff_ = false;
 }
 
+void ResetRun::PrepareProductForPreview(const ResetOptions& options, const std::string& id) {
+  // What the run's clean-up and pre-pass would have done for this product,
+  // inside its savepoint, so the ledger reads what the run would read.
+  if (options.mode == ResetMode::AddCost) {
+    const Params product{{"PROD_ID", id}};
+    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "}, product);
+    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "}, product);
+    runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "},
+                    product);
+    runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "},
+                    product);
+  }
+  ResetOptions one = options;
+  one.productId = FromBig5(id);
+  FillStandardCosts(runner_, previewScratch_, one, id, false);
+}
+
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
+  if (preview_) {
+    if (summary.end != RunEnd::Complete)
+      observer_.InfoLine((summary.end == RunEnd::Stopped ? "stopped after " : "connection lost after ") +
+                         std::to_string(summary.productsDone) + " of " + std::to_string(summary.products) +
+                         " products");
+    observer_.InfoLine("預覽結束：未寫入任何資料 (preview ended: nothing was written)");
+    return;
+  }
   ResumeTriggers();
   runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N')"});
   observer_.InfoLine("STEP6..ok");

@@ -71,6 +71,7 @@ class ResetRun {
   void WalkProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& lines,
                    ProductResult& result);
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
+  void PrepareProductForPreview(const ResetOptions& options, const std::string& id);
   std::string ErrorLine(const std::string& productId) const;
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
@@ -82,9 +83,12 @@ class ResetRun {
   StatementRunner runner_;
   ResultSet products_;
   ResultSet ledger_;
+  ResultSet previewScratch_;
   std::string stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
   bool triggersOff_ = false;
+  bool preview_ = false;
+  bool previewDayAvg_ = true;  // the work table exists
   std::chrono::milliseconds commitInterval_{500};
 };
 

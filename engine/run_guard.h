@@ -2,13 +2,17 @@
 // One reset at a time per database, and no stock trigger left off by a
 // reset that died.
 //
-// A running reset marks its own attachment with a session variable. The
-// database's monitoring tables show the variables of every live attachment,
-// so a mark disappears with the attachment that set it — also when its
-// program was killed or lost the connection — and nobody has to clear a
-// stale lock by hand.
+// A running reset holds a row lock: it updates the one row of the tool's
+// table AVGCOST_RUN_LOCK in a transaction of its own, on an attachment of
+// its own, and keeps that transaction open until the run ends. Row locks
+// are seen by every user (the monitoring tables show an ordinary user only
+// that user's attachments), and the lock goes with the attachment that took
+// it — also when its program was killed or lost the connection — so nobody
+// has to clear a stale lock by hand.
 #include <string>
+#include <vector>
 
+#include "db/connection.h"
 #include "db/statement_runner.h"
 #include "engine/run_observer.h"
 
@@ -16,25 +20,45 @@ namespace avgcost {
 
 class RunGuard {
  public:
-  explicit RunGuard(StatementRunner& runner) : runner_(runner) {}
+  // The lock is taken through a new attachment to the database `settings`
+  // name; it never waits for a lock.
+  explicit RunGuard(ConnectionSettings settings);
   ~RunGuard();
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
 
-  // Marks this attachment as running a reset. Throws RunError, having
-  // written nothing, when another live attachment runs one.
+  // Takes the lock without waiting, creating the lock table on first use.
+  // Throws RunError, having written nothing, when another reset holds it
+  // or when this user may neither use nor create the table.
   void Claim();
+  // As Claim, but returns false when another reset holds the lock.
+  bool TryClaim();
   void Release();
+  bool Claimed() const { return claimed_; }
 
-  // The description of another live attachment running a reset, or empty.
+  // A description of another live reset, as far as this user may see it in
+  // the monitoring tables (an ordinary user sees only their own); may be
+  // empty while another reset holds the lock.
   std::string OtherRun();
 
+  static constexpr const char* kTable = "AVGCOST_RUN_LOCK";
+
  private:
-  StatementRunner& runner_;
+  void MakeLockRow();
+
+  Connection lock_;
   bool claimed_ = false;
 };
 
 // When any of the seven stock triggers is off while no reset runs, a reset
-// died between switching them off and on: switch them on again and say so
-// in the information log. Returns true when it did.
+// died between switching them off and on: switch them on again and say
+// which in the information log. Returns true when it did. The first form
+// takes the run guard for the repair (and does nothing while another reset
+// holds it); the second is for a run that holds `claimed` already.
 bool RestoreAbandonedTriggers(StatementRunner& runner, RunObserver& observer);
+bool RestoreAbandonedTriggers(StatementRunner& runner, RunObserver& observer, const RunGuard& claimed);
+
+// The stock triggers that are off now, in their usual order.
+std::vector<std::string> InactiveStockTriggers(Connection& connection);
 
 }  // namespace avgcost

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace avgcost {
 
@@ -19,6 +20,15 @@ struct ProductResult {
   std::size_t ledgerRows = 0;
   ProductOutcome outcome = ProductOutcome::Reset;
   std::string message;            // the cause of a failure
+};
+
+// One ledger row of a single-product run, as the running average met it.
+struct TracePoint {
+  std::string billDate, keyInTime, flag;  // UTF-8
+  double qty = 0, amt = 0;
+  double onHandAfter = 0;
+  double avgBefore = 0, avgAfter = 0;  // unrounded
+  bool movesAverage = false;           // a purchase or an assembly output
 };
 
 // How a run's product loop ended.
@@ -50,6 +60,9 @@ class RunObserver {
   virtual void ProgressStep() {}
   // The run found no stocktake document for the remembered date.
   virtual void StocktakeCleared() {}
+  // The ledger walk of the product of a single-product run, before its
+  // ProductFinished.
+  virtual void ProductTrace(const std::vector<TracePoint>& /*points*/) {}
   // A product's writes are committed (or it failed); after its lines.
   virtual void ProductFinished(const ProductResult& /*result*/) {}
   // The product loop is over and the closing block has run.

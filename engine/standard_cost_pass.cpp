@@ -25,11 +25,8 @@ double NumberOr(const Value& v, double fallback) {
 
 }  // namespace
 
-void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                         const std::string& productId) {
-  if (IndexMissing(runner, "IDX_INSTORAGE_SUB1"))
-    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUB1 ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
-
+void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
+                       const std::string& productId, bool commitInChunks) {
   Lines selection{
       "SELECT PROD_ID,MASTERBILLID,KEYINTIME,V_PRICE,PACK_QTY  FROM INSTORAGE_SUB WHERE STD_COST   = 0 AND AMT <> 0 AND BILL_KIND='一般'"};
   Params params;
@@ -48,6 +45,22 @@ void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const Rese
   const std::size_t prodCol = scratch.ColumnIndex("PROD_ID"), billCol = scratch.ColumnIndex("MASTERBILLID"),
                     keyCol = scratch.ColumnIndex("KEYINTIME"), priceCol = scratch.ColumnIndex("V_PRICE"),
                     packCol = scratch.ColumnIndex("PACK_QTY");
+  auto update = [&] {
+    double price = NumberOr(scratch.Field(priceCol), 0);
+    double pack = NumberOr(scratch.Field(packCol), 1);
+    if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
+    runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
+                    " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME "},
+                   {{"STD_COST", price / pack},
+                    {"PROD_ID", scratch.Field(prodCol).AsText()},
+                    {"MASTERBILLID", scratch.Field(billCol).AsText()},
+                    {"KEYINTIME", scratch.Field(keyCol).AsText()}});
+  };
+  if (!commitInChunks) {
+    for (; !scratch.Eof(); scratch.Next()) update();
+    return;
+  }
+
   // The updates are committed in chunks: one commit per row would cost far
   // more than the row. What a failure leaves committed stays (it only
   // fills in missing values).
@@ -57,15 +70,7 @@ void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const Rese
   std::size_t chunkRows = 0;
   try {
     for (; !scratch.Eof(); scratch.Next()) {
-      double price = NumberOr(scratch.Field(priceCol), 0);
-      double pack = NumberOr(scratch.Field(packCol), 1);
-      if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
-      runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
-                      " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME "},
-                     {{"STD_COST", price / pack},
-                      {"PROD_ID", scratch.Field(prodCol).AsText()},
-                      {"MASTERBILLID", scratch.Field(billCol).AsText()},
-                      {"KEYINTIME", scratch.Field(keyCol).AsText()}});
+      update();
       if (++chunkRows >= kChunkRows || std::chrono::steady_clock::now() - chunkStart >= kChunkTime) {
         connection.CommitWork();
         connection.BeginWork();
@@ -83,6 +88,13 @@ void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const Rese
     throw;
   }
   connection.CommitWork();
+}
+
+void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
+                         const std::string& productId) {
+  if (IndexMissing(runner, "IDX_INSTORAGE_SUB1"))
+    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUB1 ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
+  FillStandardCosts(runner, scratch, options, productId, true);
 
   if (IndexMissing(runner, "IDX_INSTORAGE_SUBIK"))
     runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUBIK ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});

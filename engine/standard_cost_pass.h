@@ -10,6 +10,13 @@
 
 namespace avgcost {
 
+// Fills the missing standard costs of the ordinary purchase lines that the
+// options select (`productId`, database bytes, narrows them when the
+// options name a product). Committed in chunks, or left to the caller's
+// unit of work.
+void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
+                       const std::string& productId, bool commitInChunks);
+
 // `productId` is the operator's product id as database bytes.
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
                          const std::string& productId);

@@ -1,0 +1,107 @@
+#include "engine/cost_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "db/number_text.h"
+#include "db/round_cost.h"
+
+namespace avgcost {
+namespace {
+
+std::string Number(double value) { return GeneralNumberText(value); }
+std::string Cost(double value) { return GeneralNumberText(RoundCost3(value)); }
+
+// A field as a spreadsheet reads it back: quoted when it holds a separator,
+// a quote or a line break.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+bool ChangedOverOnePercent(const CostReportRow& row) {
+  if (row.result.outcome != ProductOutcome::Reset) return false;
+  const double old = row.result.oldAvg.value_or(0);
+  if (old == 0) return row.difference != 0;
+  return std::fabs(row.difference) > 0.01 * std::fabs(old);
+}
+
+}  // namespace
+
+void CostReport::ProductFinished(const ProductResult& result) {
+  CostReportRow row;
+  row.result = result;
+  if (result.outcome == ProductOutcome::Reset) {
+    row.difference = RoundCost3(result.newAvg - result.oldAvg.value_or(0));
+    row.valueChange = RoundCost3(result.onHandQty * row.difference);
+  }
+  rows_.push_back(std::move(row));
+}
+
+std::vector<CostReportRow> CostReport::Rows() const {
+  std::vector<CostReportRow> rows = rows_;
+  std::stable_sort(rows.begin(), rows.end(), [](const CostReportRow& a, const CostReportRow& b) {
+    return std::fabs(a.valueChange) > std::fabs(b.valueChange);
+  });
+  return rows;
+}
+
+CostReportSummary CostReport::Summary() const {
+  CostReportSummary s;
+  for (const CostReportRow& row : rows_) {
+    switch (row.result.outcome) {
+      case ProductOutcome::Reset: ++s.reset; break;
+      case ProductOutcome::Failed: ++s.failed; break;
+      case ProductOutcome::EmptyLedger: ++s.emptyLedger; break;
+    }
+    if (ChangedOverOnePercent(row)) ++s.changedOverOnePercent;
+    s.totalValueChange += row.valueChange;
+  }
+  s.totalValueChange = RoundCost3(s.totalValueChange);
+  return s;
+}
+
+std::string CostReport::OutcomeText(ProductOutcome outcome) {
+  switch (outcome) {
+    case ProductOutcome::Reset: return "reset";
+    case ProductOutcome::Failed: return "failed";
+    case ProductOutcome::EmptyLedger: return "empty ledger";
+  }
+  return {};
+}
+
+std::string CostReport::SummaryText(const CostReportSummary& s) {
+  return "reset " + std::to_string(s.reset) + ", failed " + std::to_string(s.failed) +
+         ", changed by more than 1 %: " + std::to_string(s.changedOverOnePercent) +
+         ", total stock value change: " + Number(s.totalValueChange);
+}
+
+void CostReport::WriteCsv(std::ostream& out) const {
+  out << "\xEF\xBB\xBF"
+      << "product,old average,new average,difference,on-hand quantity,stock value change,ledger rows,outcome,"
+         "message\r\n";
+  for (const CostReportRow& row : Rows()) {
+    const ProductResult& r = row.result;
+    const bool reset = r.outcome == ProductOutcome::Reset;
+    out << CsvField(r.productId) << ',' << (r.oldAvg ? Cost(*r.oldAvg) : "") << ','
+        << (reset ? Cost(r.newAvg) : "") << ',' << (reset ? Cost(row.difference) : "") << ','
+        << (reset ? Number(r.onHandQty) : "") << ',' << (reset ? Cost(row.valueChange) : "") << ','
+        << r.ledgerRows << ',' << OutcomeText(r.outcome) << ',' << CsvField(r.message) << "\r\n";
+  }
+}
+
+void WriteTraceCsv(std::ostream& out, const std::vector<TracePoint>& points) {
+  out << "\xEF\xBB\xBF"
+      << "date,key,flag,quantity,amount,on-hand quantity,average before,average after\r\n";
+  for (const TracePoint& p : points)
+    out << CsvField(p.billDate) << ',' << CsvField(p.keyInTime) << ',' << CsvField(p.flag) << ',' << Number(p.qty)
+        << ',' << Number(p.amt) << ',' << Number(p.onHandAfter) << ',' << Cost(p.avgBefore) << ','
+        << Cost(p.avgAfter) << "\r\n";
+}
+
+}  // namespace avgcost
