@@ -161,7 +161,10 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
       }
       ++summary.productsDone;
       // A preview holds no row longer than one product.
-      if (preview_ || std::chrono::steady_clock::now() - groupStart >= commitInterval_) {
+      // (compared in milliseconds: a "never" of milliseconds::max must not
+      // overflow a finer clock)
+      if (preview_ || std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            groupStart) >= commitInterval_) {
         CommitGroup(group, summary, true);
         groupStart = std::chrono::steady_clock::now();
       }
