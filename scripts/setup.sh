@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev googletest
   libpugixml-dev libcli11-dev libfmt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-charts-dev libqt6opengl6-dev
   fonts-noto-cjk xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14
   dpkg-dev help2man lintian desktop-file-utils man-db

@@ -1,0 +1,50 @@
+#pragma once
+// What the window keeps of a run besides its two logs: the cost change
+// report, the walk of a single product and the day's log file.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cost_report.h"
+#include "engine/observer_fan.h"
+#include "engine/reset_options.h"
+#include "engine/run_log_file.h"
+
+namespace avgcost {
+
+// Overrides the days the log files are kept (default kDefaultLogKeepDays).
+inline constexpr const char* kLogKeepDaysVariable = "AVGCOST_LOG_KEEP_DAYS";
+int LogKeepDaysFromEnvironment();
+
+class RunRecords final {
+ public:
+  // Opens the day's log file under `logsFolder` and writes the run's start.
+  RunRecords(const std::filesystem::path& logsFolder, const ResetOptions& options);
+
+  // Fed on the run's thread; read only once the run has ended.
+  RunObserver& Observer() { return fan_; }
+  // The run ended with an error of its own.
+  void Failed(const std::string& message) { logFile_.RunFailed(message); }
+
+  const CostReport& Report() const { return report_; }
+  const std::vector<TracePoint>& Trace() const { return trace_.points; }
+  const ResetOptions& Options() const { return options_; }
+  const RunLogFile& LogFile() const { return logFile_; }
+
+ private:
+  struct TraceCollector final : RunObserver {
+    void InfoLine(const std::string&) override {}
+    void ErrorLine(const std::string&, const std::string&) override {}
+    void ProductTrace(const std::vector<TracePoint>& walked) override { points = walked; }
+    std::vector<TracePoint> points;
+  };
+
+  ResetOptions options_;
+  CostReport report_;
+  TraceCollector trace_;
+  RunLogFile logFile_;
+  ObserverFan fan_;
+};
+
+}  // namespace avgcost
