@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include <chrono>
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -397,11 +399,17 @@ void Connection::Open() {
     provider->release();
   } catch (const FbException& e) {
     std::memset(dpb.data(), 0, dpb.size());
-    if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened))
+    if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened)) {
+      if (!IsEmbeddedDatabase(settings_.database))
+        throw ConnectError("The server cannot open the database " + settings_.database +
+                           ": a program on the server's machine has the file open without the server (embedded), "
+                           "which admits no one else. Close that program, or have it reach the database through "
+                           "the server too, and try again.");
       throw ConnectError("The database " + settings_.database +
                          " is open in another program on this machine; a database opened without a server admits "
                          "one program at a time. Close the other program, or reach the database through a Firebird "
                          "server (host:path), and try again.");
+    }
     throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()));
   }
   std::memset(dpb.data(), 0, dpb.size());  // it held the password
@@ -499,10 +507,16 @@ PreparedStatement& Connection::Prepare(const std::string& text) {
   return *statements_.emplace(text, std::move(statement)).first->second;
 }
 
+namespace {
+// When the statement of this thread went into the engine.
+thread_local std::chrono::steady_clock::time_point t_statementStart;
+}  // namespace
+
 // Marks the engine call `fn` as running, so another thread may cancel it.
 template <class Fn>
 void Connection::Guarded(Fn fn) {
   statementSerial_.fetch_add(1);
+  t_statementStart = std::chrono::steady_clock::now();
   busy_.store(true);
   try {
     fn();
@@ -587,8 +601,16 @@ void Connection::Failed(const FbException& e) {
   EndStatementTransaction();
   const IStatus* status = e.getStatus();
   if (HasCode(status, isc_cancelled)) throw CancelledError(FormatStatus(status));
-  if (IsUpdateConflict(status) || HasCode(status, isc_lock_timeout))
-    throw LockConflictError(FormatStatus(status), HasCode(status, isc_lock_timeout));
+  if (IsUpdateConflict(status) || HasCode(status, isc_lock_timeout)) {
+    // A row lock wait that runs out reports itself as a deadlock, not as a
+    // lock timeout: tell it by the time the statement spent.
+    const bool waitedOut =
+        HasCode(status, isc_lock_timeout) ||
+        (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
+         std::chrono::steady_clock::now() - t_statementStart >=
+             std::chrono::seconds(lockWaitSeconds_) - std::chrono::milliseconds(500));
+    throw LockConflictError(FormatStatus(status), waitedOut);
+  }
   Rethrow(e);
 }
 

@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "cli/batch_main.h"
 #include "engine/reset_run.h"
+#include "engine/run_guard.h"
 #include "settings/big5.h"
 #include "support/test_files.h"
 #include "support/recording_observer.h"
@@ -94,7 +95,9 @@ TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
   test::ChildProcess again(BatchArgs({"--product", "P00001"}));
   EXPECT_EQ(again.Wait(), 0) << again.err;
   EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
-            "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset)");
+            "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset): "
+            "SAL_SUBWTSTORY2, SALBK_SUBTRIGGER3, SALBK_SUBTRIGGER6, POS_SUBUPDATE, INSTORAGE_SUBTRIGGER3, "
+            "INSTORAGE_SUBTRIGGER6, INSTORAGE_SUBWTSTORY2");
   EXPECT_EQ(db.TriggerStates(), "0000000");
 }
 
@@ -197,8 +200,9 @@ TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
 }
 
 // Holds an update of one row in a transaction of its own through the
-// server, then commits it.
-void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std::promise<void>& locked) {
+// server until `release` comes (or `bound` has passed), then commits it.
+void LockRowFor(const std::string& database, std::future<void> release, std::chrono::seconds bound,
+                std::promise<void>& locked) {
   using namespace Firebird;
   IMaster* master = fb_get_master_interface();
   ThrowStatusWrapper status(master->getStatus());
@@ -212,7 +216,7 @@ void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std
   att->execute(&status, tra, 0, "UPDATE PRODUCT SET BEFORE_QTY = 10 WHERE PROD_ID = 'P00002'", 3, nullptr, nullptr,
                nullptr, nullptr);
   locked.set_value();
-  std::this_thread::sleep_for(hold);
+  release.wait_for(bound);
   tra->commit(&status);
   att->detach(&status);
   provider->release();
@@ -220,27 +224,106 @@ void LockRowFor(const std::string& database, std::chrono::milliseconds hold, std
   status.dispose();
 }
 
-TEST_F(ReliabilityTest, ALockedRowIsWaitedForAndTheRunGoesOn) {
-  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
-  Seed(5);
-  const std::string database = test::ServerDatabase(db.Path());
-  std::promise<void> locked;
-  std::thread locker(LockRowFor, database, std::chrono::milliseconds(1500), std::ref(locked));
-  locked.get_future().wait();
+// A row of P00002 held by another transaction until the test lets it go.
+class HeldRow {
+ public:
+  HeldRow(const std::string& database, std::future<void> release, std::chrono::seconds bound) {
+    std::promise<void> locked;
+    auto isLocked = locked.get_future();
+    thread_ = std::thread(LockRowFor, database, std::move(release), bound, std::ref(locked));
+    isLocked.wait();
+  }
+  ~HeldRow() { thread_.join(); }
 
+ private:
+  std::thread thread_;
+};
+
+// Tells when the run says that it waits for a row another transaction holds.
+class WaitWatcher : public test::RecordingObserver {
+ public:
+  void InfoLine(const std::string& line) override {
+    RecordingObserver::InfoLine(line);
+    if (!told_ && line.find("(waiting for a row another transaction holds)") != std::string::npos) {
+      told_ = true;
+      waiting.set_value();
+    }
+  }
+  std::promise<void> waiting;
+
+ private:
+  bool told_ = false;
+};
+
+ConnectionSettings ServerSettings(const std::string& database) {
   ConnectionSettings settings;
   settings.database = database;
   settings.userName = "SYSDBA";
   settings.password = test::ServerPassword();
-  Connection connection(settings);
-  test::RecordingObserver observer;
+  return settings;
+}
+
+TEST_F(ReliabilityTest, ALockedRowIsWaitedForAndTheRunGoesOn) {
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  Seed(5);
+  const std::string database = test::ServerDatabase(db.Path());
+  WaitWatcher observer;
+  // The row is let go only once the run has said that it waits for it.
+  HeldRow held(database, observer.waiting.get_future(), std::chrono::seconds(60));
+
+  Connection connection(ServerSettings(database));
   ResetRun run(connection, observer, 0);
   ResetOptions options;
   options.specifiedDateOn = false;
   RunSummary summary = run.Run(options);
-  locker.join();
   EXPECT_EQ(summary.productsFailed, 0u) << (observer.causes.empty() ? "" : observer.causes[0]);
-  EXPECT_EQ(observer.info[5], "P00002重置OK..6");
+  const auto waited = std::find_if(observer.info.begin(), observer.info.end(), [](const std::string& line) {
+    return line.rfind("P00002 等待其他交易鎖定的資料 (waiting for a row another transaction holds): ", 0) == 0;
+  });
+  std::string log;
+  for (const auto& line : observer.info) log += line + "\n";
+  ASSERT_NE(waited, observer.info.end()) << "the run never waited for the row:\n" << log;
+  EXPECT_NE(std::find(waited, observer.info.end(), "P00002重置OK..6"), observer.info.end());
+  EXPECT_NE(std::find(observer.info.begin(), observer.info.end(), "成本重置完成...!"), observer.info.end());
+}
+
+// A stop while the run waits for a locked row cancels the wait: the run
+// ends stopped long before the row is let go, the product undone, the
+// triggers on.
+TEST_F(ReliabilityTest, AStopWhileWaitingForALockedRowTakesEffectAtOnce) {
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  Seed(5);
+  const std::string database = test::ServerDatabase(db.Path());
+  std::promise<void> release;
+  struct Release {
+    std::promise<void>& p;
+    ~Release() { p.set_value(); }
+  };
+  HeldRow held(database, release.get_future(), std::chrono::seconds(20));
+  Release letGo{release};  // before `held` joins its thread
+
+  WaitWatcher observer;
+  auto waiting = observer.waiting.get_future();
+  Connection connection(ServerSettings(database));
+  ResetRun run(connection, observer, 0);
+  ResetOptions options;
+  options.specifiedDateOn = false;
+  auto result = std::async(std::launch::async, [&] { return run.Run(options); });
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  // Into the next try's wait for the row.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  run.RequestStop();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stop waited for the lock";
+  RunSummary summary = result.get();
+  EXPECT_EQ(summary.end, RunEnd::Stopped);
+  EXPECT_EQ(summary.productsFailed, 0u) << (observer.causes.empty() ? "" : observer.causes[0]);
+  EXPECT_EQ(summary.productsDone, 2u);
+  EXPECT_EQ(observer.info.back(), "stopped after 2 of 5 products");
+  Connection check(ServerSettings(database));
+  EXPECT_TRUE(InactiveStockTriggers(check).empty());
+  StatementRunner runner(check);
+  runner.Query({"SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST IS NOT NULL"});
+  EXPECT_EQ(runner.FieldText(0), "2");
 }
 
 }  // namespace

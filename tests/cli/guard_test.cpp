@@ -1,0 +1,252 @@
+// One reset at a time per database, whoever runs it: two ordinary database
+// users on the loopback server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "child_process.h"
+#include "cli/batch_main.h"
+#include "db/maintenance.h"
+#include "db/statement_runner.h"
+#include "engine/run_guard.h"
+#include "support/recording_observer.h"
+#include "support/test_database.h"
+#include "support/test_files.h"
+
+namespace avgcost {
+namespace {
+
+constexpr const char* kUserA = "AVGCOST_GUARD_A";
+constexpr const char* kUserB = "AVGCOST_GUARD_B";
+
+std::string NewPassword() {
+  static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::random_device random;
+  std::string password;
+  for (int i = 0; i < 16; ++i) password += kChars[random() % (sizeof kChars - 1)];
+  return password;
+}
+
+// What a program wrote to a temporary file.
+std::string Contents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+    std::ofstream(settings) << test::kSuiteSettingsXml;
+  }
+
+  void TearDown() override {
+    if (!usersMade_) return;
+    try {
+      Connection admin(ServerSettings("SYSDBA", test::ServerPassword()));
+      for (const char* user : {kUserA, kUserB}) admin.Execute(std::string("DROP USER ") + user, {});
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "could not drop the test users: " << e.what();
+    }
+  }
+
+  // Products P00000.. with 10 at 5 opening and a purchase of 10 at 7: each
+  // ends at 6. Seeded embedded, before the server opens the file.
+  void Seed(int products) {
+    for (int first = 0; first < products; first += 100) {
+      std::string block = "EXECUTE BLOCK AS BEGIN\n";
+      for (int i = first; i < std::min(products, first + 100); ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "P%05d", i);
+        block += std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
+                 "', 'Y', 10, 5);\n";
+        block += std::string("INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, "
+                             "NET_COST, STD_COST, AMT) VALUES ('") +
+                 id + "', '2024/01/02', '240102-090000 001', '進貨', 10, 0, 7, 7, 70);\n";
+      }
+      db.Exec(block + "END");
+    }
+    db.Disconnect();
+  }
+
+  ConnectionSettings ServerSettings(const std::string& user, const std::string& password) {
+    ConnectionSettings s;
+    s.database = test::ServerDatabase(db.Path());
+    s.userName = user;
+    s.password = password;
+    return s;
+  }
+
+  // Two ordinary users who may do what a run does: read and write the
+  // suite's tables and switch their triggers (ALTER ANY TABLE in Firebird
+  // 3); `createTables` lets them create the guard's table too.
+  void MakeUsers(bool createTables) {
+    Connection& admin = Admin();
+    // The work table of daily averages is made by whoever runs first; made
+    // here, it is granted to both like the suite's own tables.
+    StatementRunner runner(admin);
+    PrepareTempDayAvg(runner);
+    for (auto& [user, password] : {std::pair{kUserA, &passwordA_}, std::pair{kUserB, &passwordB_}}) {
+      *password = NewPassword();
+      admin.Execute(std::string("CREATE OR ALTER USER ") + user + " PASSWORD '" + *password + "'", {});
+      usersMade_ = true;
+      admin.Execute(std::string("GRANT ALTER ANY TABLE TO USER ") + user, {});
+      if (createTables) admin.Execute(std::string("GRANT CREATE TABLE TO USER ") + user, {});
+    }
+    admin.Execute("EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN "
+                  "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 INTO N DO "
+                  "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER AVGCOST_GUARD_A, USER AVGCOST_GUARD_B'; "
+                  "END",
+                  {});
+  }
+
+  // A connections file for one user, readable by its owner only.
+  std::string Connections(const std::string& user, const std::string& password) {
+    auto file = db.Folder() / (user + ".ini");
+    std::ofstream(file) << "[Lumvex]\nDatabase=" << test::ServerDatabase(db.Path()) << "\nUser_Name=" << user
+                        << "\nPassword=" << password << "\n";
+    chmod(file.c_str(), 0600);
+    return file.string();
+  }
+
+  // The batch in this process; returns its status, output and errors.
+  int Batch(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    std::FILE* o = std::tmpfile();
+    std::FILE* e = std::tmpfile();
+    const int status = RunBatch(args, o, e);
+    out = Contents(o);
+    err = Contents(e);
+    return status;
+  }
+
+  // Checks as SYSDBA through the server, each on a fresh transaction.
+  Connection& Admin() {
+    if (!admin_) admin_ = std::make_unique<Connection>(ServerSettings("SYSDBA", test::ServerPassword()));
+    return *admin_;
+  }
+  std::string Text(const std::string& sql) {
+    StatementRunner runner(Admin());
+    runner.Query({sql});
+    return runner.FieldText(0);
+  }
+  std::size_t TriggersOff() { return InactiveStockTriggers(Admin()).size(); }
+
+  test::TestDatabase db;
+  std::filesystem::path settings = db.Folder() / "Zintova.dat";
+  std::string passwordA_, passwordB_;
+
+ private:
+  bool usersMade_ = false;
+  std::unique_ptr<Connection> admin_;
+};
+
+TEST_F(GuardTest, AnotherUsersRunIsRefusedAndTheirStartUpRepairWaits) {
+  Seed(20000);
+  MakeUsers(true);
+  test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", Connections(kUserA, passwordA_), "--settings",
+                            settings.string()});
+  first.ReadLines(20);  // products are under way: the triggers are off
+  ASSERT_EQ(TriggersOff(), 7u) << first.out;
+
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", Connections(kUserB, passwordB_), "--settings", settings.string()}, out, err), 2);
+  EXPECT_NE(err.find("Another average cost reset is running on this database"), std::string::npos) << err;
+  EXPECT_EQ(out, "");  // nothing repaired, nothing reset
+
+  // The window's start-up repair as B leaves A's triggers off.
+  {
+    Connection connection(ServerSettings(kUserB, passwordB_));
+    StatementRunner runner(connection);
+    test::RecordingObserver observer;
+    EXPECT_FALSE(RestoreAbandonedTriggers(runner, observer));
+    EXPECT_TRUE(observer.info.empty());
+  }
+  EXPECT_EQ(TriggersOff(), 7u);
+
+  EXPECT_EQ(first.Wait(), 0) << first.err;
+  EXPECT_EQ(first.out.find("前次重置未完成"), std::string::npos);
+  EXPECT_NE(first.out.find("P19999重置OK..6"), std::string::npos);
+  EXPECT_EQ(TriggersOff(), 0u);
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST = 6"), "20000");
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM INSTORAGE_SUB WHERE N_AVG = 6"), "20000");
+  EXPECT_EQ(Text("SELECT COUNT(DISTINCT PROD_ID) FROM TEMP_DAYAVG"), "20000");
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM CARRY_LIST"), "1");
+}
+
+TEST_F(GuardTest, AKilledRunsGuardGoesWithIt) {
+  Seed(3000);
+  MakeUsers(true);
+  {
+    test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", Connections(kUserA, passwordA_), "--settings",
+                              settings.string()});
+    first.ReadLines(20);
+    first.Signal(SIGKILL);
+    EXPECT_EQ(first.Wait(), 128 + SIGKILL);
+  }
+  ASSERT_EQ(TriggersOff(), 7u);
+
+  // B's start-up repair switches them on and names them.
+  Connection connection(ServerSettings(kUserB, passwordB_));
+  StatementRunner runner(connection);
+  test::RecordingObserver observer;
+  EXPECT_TRUE(RestoreAbandonedTriggers(runner, observer));
+  ASSERT_EQ(observer.info.size(), 1u);
+  EXPECT_EQ(observer.info[0],
+            "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset): "
+            "SAL_SUBWTSTORY2, SALBK_SUBTRIGGER3, SALBK_SUBTRIGGER6, POS_SUBUPDATE, INSTORAGE_SUBTRIGGER3, "
+            "INSTORAGE_SUBTRIGGER6, INSTORAGE_SUBWTSTORY2");
+  EXPECT_EQ(TriggersOff(), 0u);
+
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", Connections(kUserB, passwordB_), "--settings", settings.string(), "--product",
+                   "P02999"},
+                  out, err),
+            0)
+      << err;
+  EXPECT_NE(out.find("P02999重置OK..6"), std::string::npos) << out;
+}
+
+TEST_F(GuardTest, AUserWhoMayNotCreateTheGuardsTableIsToldWhatAnAdministratorDoes) {
+  Seed(1);
+  MakeUsers(false);
+  const std::string connections = Connections(kUserB, passwordB_);
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", connections, "--settings", settings.string()}, out, err), 2);
+  EXPECT_NE(err.find("An administrator"), std::string::npos) << err;
+  EXPECT_NE(err.find("GRANT ALL ON AVGCOST_RUN_LOCK TO PUBLIC"), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST IS NOT NULL"), "0");
+  EXPECT_EQ(TriggersOff(), 0u);
+
+  // What the message asks of an administrator is enough.
+  Admin().Execute("CREATE TABLE AVGCOST_RUN_LOCK (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))", {});
+  Admin().Execute("INSERT INTO AVGCOST_RUN_LOCK (ID) VALUES (1)", {});
+  Admin().Execute("GRANT ALL ON AVGCOST_RUN_LOCK TO PUBLIC", {});
+  EXPECT_EQ(Batch({"--connections", connections, "--settings", settings.string()}, out, err), 0) << err;
+  EXPECT_EQ(Text("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), "6");
+}
+
+// Through a server, the file held by a program that opened it embedded is
+// no reason to suggest a server.
+TEST_F(GuardTest, TheServerSaysWhenAProgramHoldsTheFileEmbedded) {
+  Seed(1);
+  db.Conn().Open();  // this process holds the file without the server
+  const auto file = db.Folder() / "sysdba.ini";
+  std::ofstream(file) << "[Lumvex]\nDatabase=" << test::ServerDatabase(db.Path())
+                      << "\nUser_Name=SYSDBA\nPassword=" << test::ServerPassword() << "\n";
+  chmod(file.c_str(), 0600);
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", file.string(), "--settings", settings.string()}, out, err), 2);
+  EXPECT_NE(err.find("has the file open without the server"), std::string::npos) << err;
+  EXPECT_EQ(err.find("host:path"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace avgcost
