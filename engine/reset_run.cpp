@@ -214,7 +214,9 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
       if (!stopRequested_.load()) failure = e.what();
     } catch (const LockConflictError& e) {
       const bool retry = e.TimedOut() ? ++waits < kLockWaits : ++conflicts < kConflictAttempts;
-      if (!retry || stopRequested_.load()) {
+      if (stopRequested_.load()) {
+        // Stopped while waiting: the product is undone, not failed.
+      } else if (!retry) {
         failure = e.what();
       } else {
         connection_.RollbackToSavepoint();
