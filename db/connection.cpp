@@ -438,15 +438,8 @@ void Connection::Close() {
   statements_.clear();
   if (inWork_)
     RollbackWork();  // unfinished work is never half kept
-  else if (transaction_) {
-    try {
-      Status status;
-      transaction_->commit(&status);
-    } catch (const FbException&) {
-      transaction_->release();
-    }
-    transaction_ = nullptr;
-  }
+  else
+    DropTransaction(true);
   if (attachment_) {
     try {
       Status status;
@@ -536,13 +529,7 @@ void Connection::Commit() {
     ++stats_.commits;
   } catch (const FbException& e) {
     // A commit that fails leaves nothing half done: roll back explicitly.
-    try {
-      Status status;
-      transaction_->rollback(&status);
-    } catch (const FbException&) {
-      transaction_->release();
-    }
-    transaction_ = nullptr;
+    DropTransaction(false);
     Failed(e);
   }
 }
@@ -556,12 +543,19 @@ void Connection::StatementDone(bool changedDefinitions) {
 
 void Connection::EndStatementTransaction() {
   // A statement outside a unit of work that failed keeps nothing open.
-  if (inWork_ || !transaction_) return;
+  if (!inWork_) DropTransaction(false);
+}
+
+void Connection::DropTransaction(bool commit) noexcept {
+  if (!transaction_) return;
   try {
     Status status;
-    transaction_->rollback(&status);
+    if (commit)
+      transaction_->commit(&status);
+    else
+      transaction_->rollback(&status);
   } catch (const FbException&) {
-    transaction_->release();
+    transaction_->release();  // the engine ends it with the attachment
   }
   transaction_ = nullptr;
 }

@@ -101,6 +101,8 @@ class Connection {
   void StartTransaction();
   void StatementDone(bool changedDefinitions);
   void EndStatementTransaction();
+  // Ends the open transaction, if any, without raising.
+  void DropTransaction(bool commit) noexcept;
   void Commit();
   Firebird::ITransaction* Transaction();
   template <class Fn>
