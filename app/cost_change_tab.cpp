@@ -148,6 +148,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   save_->setEnabled(true);
 
   if (trace.empty()) {
+    table_->setMaximumHeight(QWIDGETSIZE_MAX);
     chart_->Clear();
     chart_->hide();
     return;
@@ -156,7 +157,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   chart_->show();
   // One product: the table needs a line or two, the chart the rest.
   const int tableHeight = table_->horizontalHeader()->height() + 2 * table_->verticalHeader()->defaultSectionSize() + 4;
-  splitter_->setSizes({tableHeight, std::max(splitter_->height() - tableHeight, 150)});
+  table_->setMaximumHeight(tableHeight);
 }
 
 bool CostChangeTab::SaveCsv(const QString& path) {

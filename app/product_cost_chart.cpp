@@ -75,9 +75,17 @@ void ProductCostChart::SetTrace(const QString& productId, const std::vector<Trac
   double avgLow = 0, avgHigh = 0, qtyLow = 0, qtyHigh = 0;
   qint64 last = 0;
   bool first = true;
+  // The opening balance carries an old date of its own: it is drawn where
+  // the ledger's rows begin.
+  qint64 start = 0;
+  if (points.size() > 1) {
+    const QDateTime second = LedgerDate(points[1].billDate);
+    if (second.isValid()) start = second.toMSecsSinceEpoch();
+  }
   for (const TracePoint& p : points) {
     const QDateTime date = LedgerDate(p.billDate);
-    const qint64 x = date.isValid() ? date.toMSecsSinceEpoch() : last;
+    qint64 x = date.isValid() ? date.toMSecsSinceEpoch() : last;
+    if (first && start > x) x = start;
     last = x;
     // The quantity holds until the next row moves it: drawn as steps.
     if (!quantity.isEmpty()) quantity.append(QPointF(x, quantity.back().y()));
@@ -107,10 +115,8 @@ void ProductCostChart::SetTrace(const QString& productId, const std::vector<Trac
   dates->setRange(QDateTime::fromMSecsSinceEpoch(from - day, Qt::UTC),
                   QDateTime::fromMSecsSinceEpoch(std::max(to, from) + day, Qt::UTC));
   auto* costAxis = new QValueAxis;
-  costAxis->setTitleText(QStringLiteral("平均成本"));
   Span(costAxis, avgLow, avgHigh);
   auto* qtyAxis = new QValueAxis;
-  qtyAxis->setTitleText(QStringLiteral("庫存量"));
   Span(qtyAxis, std::min(qtyLow, 0.0), qtyHigh);
   chart_->addAxis(dates, Qt::AlignBottom);
   chart_->addAxis(costAxis, Qt::AlignLeft);
