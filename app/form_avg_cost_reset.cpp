@@ -3,33 +3,35 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "app/masked_date_edit.h"
 #include "app/radio_group.h"
+#include "app/run_controller.h"
 #include "app/window_fonts.h"
-#include "engine/run_guard.h"
 #include "db/connection_settings.h"
 #include "db/statement_runner.h"
+#include "engine/run_guard.h"
 #include "settings/remembered_state.h"
 
 namespace avgcost {
+
+Q_LOGGING_CATEGORY(lcRunLog, "avgcost.log", QtWarningMsg)
+
 namespace {
 
 const QColor kPanelColour(255, 255, 128);  // light yellow
@@ -91,49 +93,8 @@ QPlainTextEdit* MakeMemo(const char* name, QWidget* page) {
 
 }  // namespace
 
-// Hands the run's reports, made on the worker thread, to the window's thread
-// in the order they were made.
-class WindowObserver final : public RunObserver {
- public:
-  explicit WindowObserver(TFormAvgCostReSet* form) : form_(form) {}
-
-  void InfoLine(const std::string& line) override {
-    Post([text = FromUtf8(line)](TFormAvgCostReSet& f) { f.AppendInfo(text); });
-  }
-  // The database's message stays out of the log: the line names the
-  // product and the ledger row.
-  void ErrorLine(const std::string& line, const std::string& /*cause*/) override {
-    Post([text = FromUtf8(line)](TFormAvgCostReSet& f) { f.AppendError(text); });
-  }
-  void ProgressMax(std::size_t max) override {
-    Post([max](TFormAvgCostReSet& f) { f.SetProgressMax(max); });
-  }
-  void ProgressStep() override {
-    Post([](TFormAvgCostReSet& f) { f.StepProgress(); });
-  }
-  void StocktakeCleared() override {
-    Post([](TFormAvgCostReSet& f) { f.checkBox3_->setChecked(false); });
-  }
-  // The window's event loop keeps running during a run and repaints what
-  // changed, so the two repaint points need nothing more.
-
- private:
-  template <class Fn>
-  void Post(Fn fn) {
-    QPointer<TFormAvgCostReSet> form = form_;
-    QMetaObject::invokeMethod(
-        form_,
-        [form, fn] {
-          if (form) fn(*form);
-        },
-        Qt::QueuedConnection);
-  }
-
-  TFormAvgCostReSet* form_;
-};
-
 TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* parent)
-    : QWidget(parent), environment_(std::move(environment)), observer_(std::make_unique<WindowObserver>(this)) {
+    : QWidget(parent), environment_(std::move(environment)), controller_(new RunController(this)) {
   setObjectName(QStringLiteral("FormAvgCostReSet"));
   setWindowTitle(QStringLiteral("平均成本重置作業"));
   setFont(WindowFont());
@@ -142,15 +103,20 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   setPalette(palette);
   setAutoFillBackground(true);
   BuildControls();
+  ConnectRunReports();
   // The designed outer size is 551 x 424 with a 4 px border and a 26 px
   // caption bar; Qt sizes the inside, which holds the three panels
   // (61 + 288 + 41 high).
   move(355, 103);
   resize(543, 390);
+  SetMinimumToTheDesign();
   FormCreate();
 }
 
 TFormAvgCostReSet::~TFormAvgCostReSet() {
+  // A run still going stops and ends before the connection it uses goes.
+  delete controller_;
+  controller_ = nullptr;
   SetBusyCursor(false);
   if (auto* handle = windowHandle()) handle->removeEventFilter(this);
 }
@@ -177,6 +143,8 @@ void TFormAvgCostReSet::BuildControls() {
   checkBox3_->hide();
   maskEdit2_ = MakeDateEdit("MaskEdit2", {94, 34, 82, 21}, panel1_);
   maskEdit2_->hide();
+  // In the free space right of the hidden stocktake date, clear of every
+  // designed control.
   layout->addWidget(panel1_);
 
   // Logs and progress.
@@ -234,6 +202,19 @@ void TFormAvgCostReSet::BuildControls() {
   setTabOrder(checkBox3_, maskEdit2_);
 }
 
+// Every designed control stays whole: the designed inside width, and the
+// height of the two panels with the tabs, a few log lines and the bar
+// between them.
+void TFormAvgCostReSet::SetMinimumToTheDesign() {
+  int right = 0;
+  for (QFrame* panel : {panel1_, panel3_}) {
+    for (QWidget* control : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      right = std::max(right, control->geometry().right() + 1);
+  }
+  const int designedRightMargin = 543 - (365 + 169);  // beside RadioGroup1
+  setMinimumSize(right + designedRightMargin, layout()->minimumSize().height());
+}
+
 // --- Settings and remembered state --------------------------------------
 
 void TFormAvgCostReSet::FormCreate() {
@@ -241,14 +222,29 @@ void TFormAvgCostReSet::FormCreate() {
   // window opens with what was set so far.
   try {
     ReadSuiteSettings(environment_.folder / kSuiteSettingsFileName, suite_);
+  } catch (const std::exception& e) {
+    suiteFailure_ = FromUtf8(e.what());
+    ShowError(tr("The suite settings could not be read:\n%1").arg(suiteFailure_));
+    return;
+  }
+  try {
     StatementRunner probe(EnsureConnection());
     probe.Query({"select MAX(NEXT_DATE) from CARRY_LIST"});
-    RestoreTriggersLeftOff(probe);
-    maskEdit1_->SetMaskText(FromUtf8(FormatYmd(AddDays(environment_.clock(), -2))));
-    checkBox2_->setChecked(true);
   } catch (const std::exception& e) {
-    ShowError(FromUtf8(e.what()));
+    ShowError(tr("The database could not be reached:\n%1").arg(FromUtf8(e.what())));
+    return;
   }
+  // A failed repair is shown, but the date defaults are set all the same:
+  // without them the next click would be a full run.
+  try {
+    StatementRunner runner(*connection_);
+    RestoreTriggersLeftOff(runner);
+  } catch (const std::exception& e) {
+    ShowError(tr("The stock triggers that an interrupted reset left off could not be switched on again:\n%1")
+                  .arg(FromUtf8(e.what())));
+  }
+  maskEdit1_->SetMaskText(FromUtf8(FormatYmd(AddDays(environment_.clock(), -2))));
+  checkBox2_->setChecked(true);
 }
 
 // A reset that died with the stock triggers off left every program of the
@@ -292,10 +288,14 @@ ConnectionSettings TFormAvgCostReSet::LoadSettings() const {
 }
 
 // Built at the first statement, like the connection itself: a missing
-// connections file is then reported as the probe's error, and the next run
-// tries again.
+// connections file is then reported as the probe's error. Until the
+// connection has opened once, each run reads the settings again, so a
+// corrected connections.ini needs no restart.
 Connection& TFormAvgCostReSet::EnsureConnection() {
-  if (!connection_) connection_ = std::make_unique<Connection>(LoadSettings());
+  if (!connection_ || !connection_->IsOpen()) {
+    connection_.reset();
+    connection_ = std::make_unique<Connection>(LoadSettings());
+  }
   return *connection_;
 }
 
@@ -320,15 +320,23 @@ void TFormAvgCostReSet::showEvent(QShowEvent* event) {
 
 void TFormAvgCostReSet::closeEvent(QCloseEvent* event) {
   if (running_) {
-    // The run ends after its current product and its closing block; the
-    // window closes then.
+    // The product in flight is undone and the closing block runs; the
+    // window stays open with its logs until then, and closes after.
     closeAfterRun_ = true;
-    if (run_) run_->RequestStop();
+    controller_->RequestStop();
     event->ignore();
     return;
   }
   FormClose();
   event->accept();
+}
+
+void TFormAvgCostReSet::CloseOnRequest() {
+  // Nobody may be there to answer a message box: it gives way.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->done(QMessageBox::Ok);
+  }
+  close();
 }
 
 bool TFormAvgCostReSet::eventFilter(QObject* watched, QEvent* event) {
@@ -369,61 +377,72 @@ ResetOptions TFormAvgCostReSet::OptionsFromControls(ResetMode mode) const {
   return options;
 }
 
+void TFormAvgCostReSet::ConnectRunReports() {
+  connect(controller_, &RunController::InfoLine, this, &TFormAvgCostReSet::AppendInfo);
+  connect(controller_, &RunController::ErrorLine, this, &TFormAvgCostReSet::AppendError);
+  connect(controller_, &RunController::ProgressMax, this, &TFormAvgCostReSet::SetProgressMax);
+  connect(controller_, &RunController::ProgressStep, this, &TFormAvgCostReSet::StepProgress);
+  connect(controller_, &RunController::StocktakeCleared, this, [this] { checkBox3_->setChecked(false); });
+  // The window's event loop keeps running during a run and repaints what
+  // changed, so the designed repaint points need nothing more.
+}
+
 // The engine works on a thread of its own so the window keeps repainting and
 // shows each line as it comes; the window takes no input meanwhile.
 void TFormAvgCostReSet::RunReset(ResetMode mode) {
-  if (running_) return;
+  if (running_ || RunRefused()) return;
   const ResetOptions options = OptionsFromControls(mode);
+  Connection* connection = nullptr;
+  try {
+    connection = &EnsureConnection();
+  } catch (const std::exception& e) {  // no connection settings
+    ShowError(tr("The run could not start:\n%1").arg(FromUtf8(e.what())));
+    return;
+  }
   running_ = true;
   SetInputBlocked(true);
-
-  std::string failure;
-  bool failed = false;
-  try {
-    Connection& connection = EnsureConnection();
-    run_ = std::make_unique<ResetRun>(connection, *observer_, suite_.costTax, environment_.clock);
-    // Shared with the end-of-run notice, which may outlive this call when
-    // the application quits meanwhile.
-    struct Wait {
-      QEventLoop loop;
-      bool gone = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    std::thread worker([&, wait] {
-      try {
-        run_->Run(options);
-      } catch (const std::exception& e) {
-        failure = e.what();
-        failed = true;
-      } catch (...) {
-        failure = "The run ended with an unknown error.";
-        failed = true;
-      }
-      // Queued after every report of the run, so it arrives last.
-      QMetaObject::invokeMethod(
-          this,
-          [wait] {
-            if (wait->gone) return;
-            wait->loop.quit();
-          },
-          Qt::QueuedConnection);
-    });
-    wait->loop.exec();  // ends early only when the application quits
-    worker.join();
-    wait->gone = true;
-  } catch (const std::exception& e) {  // no connection settings
-    failure = e.what();
-    failed = true;
-  }
-
-  SetBusyCursor(false);
-  SetInputBlocked(false);
-  running_ = false;
-  if (failed) ShowError(FromUtf8(failure));
+  SetBusyCursor(true);
+  controller_->Start(*connection, suite_.costTax, environment_.clock, options);
+  controller_->WaitForEnd();
+  RunFinished(controller_->LastOutcome());
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();
   }
+}
+
+// What the run must not start with: suite settings it never read (the mode
+// and the cost basis would be guesses) or a specified date whose year is
+// half typed.
+bool TFormAvgCostReSet::RunRefused() {
+  if (!suiteFailure_.isEmpty()) {
+    const QString file = QString::fromStdString((environment_.folder / kSuiteSettingsFileName).string());
+    ShowError(tr("No run: the suite settings %1 could not be read when the window opened (%2). Correct the file "
+                 "(it must hold the fields Cost_Tax, PRICE_DOT, ADD_PROD and REP_TITLE) and start the program "
+                 "again. Nothing was changed.")
+                  .arg(file, suiteFailure_));
+    return true;
+  }
+  if (checkBox2_->isChecked() && !maskEdit1_->IsAcceptable()) {
+    maskEdit1_->MarkIncomplete();
+    ShowError(tr("No run: the year of the specified date %1 is not complete. Enter its four digits, or clear the "
+                 "date. Nothing was changed.")
+                  .arg(maskEdit1_->displayText()));
+    return true;
+  }
+  return false;
+}
+
+void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
+  SetBusyCursor(false);
+  SetInputBlocked(false);
+  running_ = false;
+  if (outcome.StoppedUnreported()) AppendInfo(tr("The run was stopped before the first product."));
+  if (outcome.summary && outcome.summary->productsFailed > 0) {
+    AppendInfo(tr("Products that failed: %1 (their errors are in Error_Log)").arg(outcome.summary->productsFailed));
+    pageControl1_->setCurrentWidget(memo2_->parentWidget());
+  }
+  if (!outcome.error.isEmpty()) ShowError(tr("The run ended with an error:\n%1").arg(outcome.error));
 }
 
 void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
@@ -442,13 +461,25 @@ void TFormAvgCostReSet::SetBusyCursor(bool on) {
     QGuiApplication::restoreOverrideCursor();
 }
 
-void TFormAvgCostReSet::AppendInfo(const QString& line) { memo1_->appendPlainText(line); }
+void TFormAvgCostReSet::AppendInfo(const QString& line) {
+  memo1_->appendPlainText(line);
+  qCInfo(lcRunLog).noquote() << line;
+}
 
-void TFormAvgCostReSet::AppendError(const QString& line) { memo2_->appendPlainText(line); }
+// The database's message goes under its error line, indented as the batch
+// front end writes it.
+void TFormAvgCostReSet::AppendError(const QString& line, const QString& cause) {
+  memo2_->appendPlainText(line);
+  qCInfo(lcRunLog).noquote() << line;
+  if (cause.isEmpty()) return;
+  QString indented = cause;
+  indented.replace(u'\n', QStringLiteral("\n        "));
+  const QString causeLine = QStringLiteral("    ") + tr("cause: %1").arg(indented);
+  memo2_->appendPlainText(causeLine);
+  qCInfo(lcRunLog).noquote() << causeLine;
+}
 
-void TFormAvgCostReSet::SetProgressMax(std::size_t max) {
-  // A run forgets a stop asked for before it began its loop; ask again.
-  if (closeAfterRun_ && run_) run_->RequestStop();
+void TFormAvgCostReSet::SetProgressMax(qsizetype max) {
   // Qt draws an empty range as a busy indicator; an empty list shows an
   // empty bar instead.
   progressBar1_->setRange(0, max == 0 ? 1 : static_cast<int>(max));

@@ -1,16 +1,16 @@
 #pragma once
 // The main window of the average cost reset: the run's options, the two
 // buttons, the progress bar and the two logs.
+#include <QLoggingCategory>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "db/connection.h"
+#include "db/statement_runner.h"
 #include "engine/calendar.h"
 #include "engine/reset_options.h"
-#include "db/statement_runner.h"
-#include "engine/reset_run.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
@@ -26,7 +26,13 @@ namespace avgcost {
 
 class MaskedDateEdit;
 class RadioGroup;
-class WindowObserver;
+class RunController;
+struct RunOutcome;
+
+// The two logs' lines, also written through Qt's logging (off unless
+// QT_LOGGING_RULES="avgcost.log.info=true"): a window started by a script
+// leaves its run on standard error.
+Q_DECLARE_LOGGING_CATEGORY(lcRunLog)
 
 // What the window takes from its surroundings; tests replace each part.
 struct WindowEnvironment {
@@ -52,6 +58,10 @@ class TFormAvgCostReSet : public QWidget {
 
   const SuiteSettings& Suite() const { return suite_; }
   bool Running() const { return running_; }
+  RunController& Controller() { return *controller_; }
+  // A request to close from outside the window (a stop signal): as the
+  // close button, and a message box waiting for the operator gives way.
+  void CloseOnRequest();
   // The options of a run in `mode`, as the controls hold them now.
   ResetOptions OptionsFromControls(ResetMode mode) const;
 
@@ -71,28 +81,31 @@ class TFormAvgCostReSet : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class WindowObserver;
-
   void BuildControls();
+  void SetMinimumToTheDesign();
+  void ConnectRunReports();
   void RunReset(ResetMode mode);
+  bool RunRefused();
+  void RunFinished(const RunOutcome& outcome);
   Connection& EnsureConnection();
   ConnectionSettings LoadSettings() const;
   void ShowError(const QString& text);
   void SetInputBlocked(bool blocked);
   void SetBusyCursor(bool on);
 
-  // Observer calls, on the interface thread.
   void AppendInfo(const QString& line);
   void RestoreTriggersLeftOff(StatementRunner& runner);
-  void AppendError(const QString& line);
-  void SetProgressMax(std::size_t max);
+  void AppendError(const QString& line, const QString& cause);
+  void SetProgressMax(qsizetype max);
   void StepProgress();
 
   WindowEnvironment environment_;
   SuiteSettings suite_;
+  // Why the suite settings could not be read at creation; empty when they
+  // were. A run is refused while it is not empty.
+  QString suiteFailure_;
   std::unique_ptr<Connection> connection_;  // built at the first statement
-  std::unique_ptr<WindowObserver> observer_;
-  std::unique_ptr<ResetRun> run_;  // the last run; its lists stay until the next
+  RunController* controller_ = nullptr;
   bool running_ = false;
   bool closeAfterRun_ = false;
   bool busyCursor_ = false;

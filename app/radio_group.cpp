@@ -2,8 +2,16 @@
 
 #include <QFontMetrics>
 #include <QResizeEvent>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 
 namespace avgcost {
+namespace {
+
+constexpr int kCaptionLeft = 8;
+constexpr int kItemsLeft = 8;
+
+}  // namespace
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(this), columns_(columns < 1 ? 1 : columns) {
@@ -32,19 +40,40 @@ void RadioGroup::resizeEvent(QResizeEvent* event) {
   PlaceItems();
 }
 
-// Items share the space below the caption in equal columns, filled row by
-// row, as the suite's radio groups lay them out.
+QRect RadioGroup::FrameRect() const {
+  const int captionHeight = QFontMetrics(font()).height();
+  return rect().adjusted(0, captionHeight / 2, 0, 0);
+}
+
+void RadioGroup::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionFrame frame;
+  frame.initFrom(this);
+  frame.rect = FrameRect();
+  frame.lineWidth = 1;
+  frame.midLineWidth = 0;
+  painter.drawPrimitive(QStyle::PE_FrameGroupBox, frame);
+  // The caption interrupts the top line, on the box's own background.
+  const QFontMetrics metrics(font());
+  const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+  painter.fillRect(caption, palette().brush(backgroundRole()));
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(caption, Qt::AlignCenter | Qt::TextShowMnemonic, title());
+}
+
+// Items share the space inside the frame, below the caption, in equal
+// columns filled row by row, as the suite's radio groups lay them out.
 void RadioGroup::PlaceItems() {
   if (items_.empty()) return;
-  const int captionHeight = QFontMetrics(font()).height();
-  const int left = 8;
-  const int top = captionHeight;
+  const QRect frame = FrameRect();
+  const int top = QFontMetrics(font()).height();
+  const int bottom = frame.bottom() - 1;  // above the bottom line
   const int rows = (Count() + columns_ - 1) / columns_;
-  const int columnWidth = (width() - left) / columns_;
-  const int rowHeight = rows > 0 ? (height() - top - 2) / rows : 0;
+  const int columnWidth = (width() - kItemsLeft - 2) / columns_;
+  const int rowHeight = rows > 0 ? (bottom - top + 1) / rows : 0;
   for (int i = 0; i < Count(); ++i) {
     const int row = i / columns_, column = i % columns_;
-    items_[static_cast<std::size_t>(i)]->setGeometry(left + column * columnWidth, top + row * rowHeight,
+    items_[static_cast<std::size_t>(i)]->setGeometry(kItemsLeft + column * columnWidth, top + row * rowHeight,
                                                      columnWidth - 2, rowHeight);
   }
 }

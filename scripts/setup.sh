@@ -9,7 +9,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libgtest-dev googletest
   libpugixml-dev libcli11-dev libfmt-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools
   qt6-charts-dev libqt6opengl6-dev
   fonts-noto-cjk xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14

@@ -39,16 +39,19 @@ struct TypedCase {
   const char* keys;
   const char* maskText;
   bool complete;
+  bool acceptable;  // the year's four places are required, the rest optional
 };
 
 TEST(MaskedDateEdit, TypingFillsThePlacesAndSkipsTheSlashes) {
   const TypedCase cases[] = {
-      {"20240630", "2024/06/30", true},
-      {"2024", "2024/  /  ", true},
-      {"202", "202 /  /  ", false},
-      {"20246", "2024/6 /  ", true},
-      {"2024/06/30", "2024/06/30", true},
-      {"ab2024", "2024/  /  ", true},
+      {"20240630", "2024/06/30", true, true},
+      {"2024", "2024/  /  ", true, true},
+      {"202", "202 /  /  ", false, false},
+      {"2", "2   /  /  ", false, false},
+      {"", "    /  /  ", false, true},
+      {"20246", "2024/6 /  ", true, true},
+      {"2024/06/30", "2024/06/30", true, true},
+      {"ab2024", "2024/  /  ", true, true},
   };
   for (const auto& c : cases) {
     MaskedDateEdit edit;
@@ -57,7 +60,25 @@ TEST(MaskedDateEdit, TypingFillsThePlacesAndSkipsTheSlashes) {
     QTest::keyClicks(&edit, QString::fromUtf8(c.keys));
     EXPECT_EQ(edit.MaskText(), QString::fromUtf8(c.maskText)) << "typed '" << c.keys << "'";
     EXPECT_EQ(edit.IsComplete(), c.complete) << "typed '" << c.keys << "'";
+    EXPECT_EQ(edit.hasAcceptableInput(), c.acceptable) << "typed '" << c.keys << "'";
+    EXPECT_EQ(edit.IsAcceptable(), c.acceptable) << "typed '" << c.keys << "'";
   }
+}
+
+// A text read back with a blank in the year keeps its places but is no
+// date; leaving the edit so marks it until the year is whole again.
+TEST(MaskedDateEdit, ABlankInTheYearIsKeptButNotAcceptable) {
+  MaskedDateEdit edit;
+  edit.SetMaskText(QStringLiteral(" 024/06/30"));
+  EXPECT_EQ(edit.MaskText(), QStringLiteral(" 024/06/30"));
+  EXPECT_FALSE(edit.hasAcceptableInput());
+  EXPECT_FALSE(edit.MarkedIncomplete());
+  edit.MarkIncomplete();
+  EXPECT_TRUE(edit.MarkedIncomplete());
+  EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
+  edit.SetMaskText(QStringLiteral("2024/06/30"));
+  EXPECT_FALSE(edit.MarkedIncomplete());
+  EXPECT_TRUE(edit.hasAcceptableInput());
 }
 
 TEST(MaskedDateEdit, ClearingAPlaceLeavesABlankThere) {

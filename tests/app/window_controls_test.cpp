@@ -12,12 +12,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
 #include "app/masked_date_edit.h"
+#include "app/radio_group.h"
 #include "app/window_fonts.h"
 #include "window_fixture.h"
 
@@ -137,6 +139,40 @@ TEST_F(WindowControls, ResizingKeepsTheOuterPanelsAndGivesTheRestToTheLogs) {
     EXPECT_EQ(bar->height(), 17);
     EXPECT_EQ(bar->geometry().bottom(), middle->height() - 2) << "at the bottom, inside the bevel";
     EXPECT_EQ(pages->geometry().bottom() + 1, bar->geometry().top());
+  }
+}
+
+// However small the operator makes it, every designed control stays whole
+// and the logs keep some lines.
+TEST_F(WindowControls, TheWindowNeverShrinksBelowItsDesignedControls) {
+  Window().resize(100, 100);
+  QApplication::processEvents();
+  EXPECT_GE(Window().width(), 543);
+  const char* controls[] = {"CheckBox2", "MaskEdit1", "Edit1", "RadioGroup1", "PageControl1", "ProgressBar1",
+                            "SpeedButton1", "SpeedButton2"};
+  for (const char* name : controls) {
+    SCOPED_TRACE(name);
+    auto* control = Find<QWidget>(name);
+    const QRect inWindow(control->mapTo(&Window(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(Window().rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y();
+    EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
+  }
+  EXPECT_GE(Find<QPlainTextEdit>("Memo1")->height(), 3 * Find<QPlainTextEdit>("Memo1")->fontMetrics().height());
+}
+
+// The frame runs around the items, never through them, and the caption
+// stands above them.
+TEST_F(WindowControls, TheRadioGroupsFrameRunsAroundItsItems) {
+  auto* group = Find<RadioGroup>("RadioGroup1");
+  const QRect inside = group->FrameRect().adjusted(1, 1, -1, -1);
+  const int indicator = group->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, group->Item(0));
+  for (int i = 0; i < group->Count(); ++i) {
+    SCOPED_TRACE(i);
+    const QRect item = group->Item(i)->geometry();
+    EXPECT_TRUE(inside.contains(item)) << item.y() << "+" << item.height() << " in " << inside.y() << "+"
+                                       << inside.height();
+    EXPECT_GE(item.height(), indicator);
+    EXPECT_GE(item.top(), group->fontMetrics().height()) << "below the caption";
   }
 }
 

@@ -5,7 +5,9 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabWidget>
 #include <QToolButton>
+#include <functional>
 
 #include "app/masked_date_edit.h"
 #include "support/test_database.h"
@@ -121,14 +123,94 @@ TEST_F(WindowRun, AnErrorThatEndsTheRunIsShownAfterItAndTheWindowStaysUsable) {
   EXPECT_FALSE(Window().Running());
 }
 
-TEST_F(WindowRun, ARunRetriesAConnectionThatFailedAtCreation) {
+TEST_F(WindowRun, ARunReadsTheConnectionSettingsAgainAfterAFailedProbe) {
   WriteConnections((folder_ / "nowhere.fdb").string());
   Start();
   ASSERT_EQ(errors_.size(), 1u);
-  WriteConnections(db_->Path());  // too late: the window keeps its settings
   ClickConfirm();
   EXPECT_EQ(errors_.size(), 2u) << "the run tries the database again and reports it";
   EXPECT_EQ(Lines("Memo1"), QStringList());
+  WriteConnections(db_->Path());  // corrected: no restart needed
+  ClickConfirm();
+  EXPECT_EQ(errors_.size(), 2u) << errors_.back().toStdString();
+  // Without the probe the date defaults were never set: a full run.
+  EXPECT_EQ(Lines("Memo1"), (QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+}
+
+struct RefusalCase {
+  const char* what;
+  std::function<void()> suiteFile;  // before the window opens
+  std::function<void()> options;    // once it is shown
+  const char* messageNames;
+};
+
+// Nothing is written when the window refuses: no guessed settings, no
+// half-typed year taken as a date.
+TEST_F(WindowRun, ARunIsRefusedWithUnreadSettingsOrAHalfTypedYear) {
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('P1','Y',10,5)");
+  auto fullRun = [this] { Find<QCheckBox>("CheckBox2")->setChecked(false); };
+  const RefusalCase cases[] = {
+      {"no Zintova.dat", [this] { std::filesystem::remove(folder_ / "Zintova.dat"); }, fullRun, "Zintova.dat"},
+      {"no ADD_PROD field", [this] { WriteSuiteFile({.addProd = std::nullopt}); }, fullRun, "Zintova.dat"},
+      {"a year of three digits", [this] { WriteSuiteFile(); },
+       [this] {
+         Find<QCheckBox>("CheckBox2")->setChecked(true);
+         Find<MaskedDateEdit>("MaskEdit1")->SetMaskText(QStringLiteral("202 /  /  "));
+       },
+       "202_/__/__"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.suiteFile();
+    MakeWindow();
+    Show();
+    c.options();
+    errors_.clear();
+    ClickConfirm();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].contains(QString::fromUtf8(c.messageNames))) << errors_[0].toStdString();
+    EXPECT_TRUE(errors_[0].contains(QStringLiteral("Nothing was changed"))) << errors_[0].toStdString();
+    EXPECT_EQ(Lines("Memo1"), QStringList());
+    EXPECT_FALSE(Window().Running());
+    EXPECT_TRUE(Find<QFrame>("Panel3")->isEnabled());
+  }
+  EXPECT_TRUE(Find<MaskedDateEdit>("MaskEdit1")->MarkedIncomplete());
+  EXPECT_TRUE(db_->Scalar("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P1'").IsNull());
+  EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+}
+
+TEST_F(WindowRun, AnEmptySpecifiedDateIsStillADate) {
+  Start();
+  Find<MaskedDateEdit>("MaskEdit1")->SetMaskText(QString());
+  ClickConfirm();
+  EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  EXPECT_EQ(Lines("Memo1"), (QStringList{"STEP6..ok", "成本重置完成...!"}));
+}
+
+// A product's failure shows its cause under its line, the error tab comes
+// forward and the information log says how many failed.
+TEST_F(WindowRun, FailedProductsShowTheirCauseAndBringTheErrorLogForward) {
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('A','Y',1,NULL)");
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('B','Y',1,NULL)");
+  db_->Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('P1','Y',10,5)");
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();
+  ASSERT_EQ(Find<QTabWidget>("PageControl1")->currentIndex(), 0);
+  ClickConfirm();
+
+  EXPECT_TRUE(errors_.empty());
+  const QStringList errors = Lines("Memo2");
+  ASSERT_EQ(errors.size(), 4);
+  EXPECT_EQ(errors[0], QStringLiteral("A.............期初,2000/01/01,數量:1,金額:"));
+  EXPECT_TRUE(errors[1].startsWith(QStringLiteral("    cause: "))) << errors[1].toStdString();
+  EXPECT_GT(errors[1].size(), 12);
+  EXPECT_EQ(errors[2], QStringLiteral("B.............期初,2000/01/01,數量:1,金額:"));
+  EXPECT_TRUE(errors[3].startsWith(QStringLiteral("    cause: ")));
+  const QStringList info = Lines("Memo1");
+  ASSERT_FALSE(info.isEmpty());
+  EXPECT_TRUE(info.contains(QStringLiteral("成本重置完成...!")));
+  EXPECT_EQ(info.last(), QStringLiteral("Products that failed: 2 (their errors are in Error_Log)"));
+  EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentIndex(), 1);
 }
 
 // While a run lasts the window takes no input: no second run, no option

@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTranslator>
 #include <cstdlib>
 #include <functional>
 
 #include "app/masked_date_edit.h"
+#include "app/translation.h"
 #include "settings/big5.h"
 #include "support/test_database.h"
 #include "window_fixture.h"
@@ -115,10 +117,55 @@ TEST_F(WindowSettings, StartSwitchesOnTriggersThatAnInterruptedResetLeftOff) {
   WriteConnections(db_.Path());
   MakeWindow();
   EXPECT_TRUE(errors_.empty());
-  EXPECT_EQ(Lines("Memo1"), QStringList{QString::fromUtf8(
-                                "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset)")});
+  const QStringList lines = Lines("Memo1");
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(
+      "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset)")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("POS_SUBUPDATE")) && lines[0].contains(QStringLiteral("SAL_SUBWTSTORY2")))
+      << "names the triggers it switched on";
   window_.reset();
   EXPECT_EQ(db_.TriggerStates(), "0000000");
+}
+
+// The repair is reported, and the dates are set anyway: the next click must
+// not become a full run.
+TEST_F(WindowSettings, AFailedTriggerRepairStillSetsTheDateDefaults) {
+  db_.Exec("ALTER TRIGGER SAL_SUBWTSTORY2 INACTIVE");
+  db_.Exec("DROP TRIGGER POS_SUBUPDATE");
+  db_.Disconnect();
+  MakeWindow();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("POS_SUBUPDATE"))) << errors_[0].toStdString();
+  EXPECT_TRUE(Checked("CheckBox2"));
+  EXPECT_EQ(Text("MaskEdit1"), QStringLiteral("2024/02/28"));
+}
+
+struct LanguageCase {
+  QLocale locale;
+  const char* startsWith;
+};
+
+// The window's own words follow the locale; the file's name and the reason
+// stay as they are.
+TEST_F(WindowSettings, StartUpMessagesSpeakTheLocalesLanguage) {
+  std::filesystem::remove(folder_ / "Zintova.dat");
+  const LanguageCase cases[] = {
+      {QLocale(QLocale::Chinese, QLocale::Taiwan), "無法讀取系統設定："},
+      {QLocale(QLocale::Chinese, QLocale::HongKong), "無法讀取系統設定："},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "The suite settings could not be read:"},
+      {QLocale(QLocale::German, QLocale::Germany), "The suite settings could not be read:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(c.locale));
+    errors_.clear();
+    MakeWindow();
+    window_.reset();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].startsWith(QString::fromUtf8(c.startsWith))) << errors_[0].toStdString();
+    EXPECT_TRUE(errors_[0].contains(QStringLiteral("Zintova.dat")));
+  }
 }
 
 struct RoundTripCase {
