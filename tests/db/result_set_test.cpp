@@ -42,5 +42,43 @@ TEST(ResultSet, FailedLoadLeavesItClosedAndFieldsRaise) {
   EXPECT_THROW(set.Load(db.Conn(), ""), DbError);
 }
 
+// Every column type the schema can hold, stored and read back: dates and
+// times as the suite writes them, booleans and floats as numbers.
+TEST(ResultSet, DecodesEveryColumnType) {
+  test::TestDatabase db;
+  struct Case {
+    const char* type;
+    std::string literal;
+    Value expected;
+  };
+  const std::string longText = std::string(20000, 'a') + std::string(20000, 'b');  // more than one blob segment
+  const Case cases[] = {
+      {"DATE", "DATE '2024-06-30'", Value::FromText("2024/06/30")},
+      {"TIME", "TIME '07:08:09.1234'", Value::FromText("07:08:09")},
+      {"TIMESTAMP", "TIMESTAMP '2024-01-02 23:59:58.75'", Value::FromText("2024/01/02 23:59:58")},
+      {"BLOB SUB_TYPE TEXT", "'a short text'", Value::FromText("a short text")},
+      {"BLOB SUB_TYPE TEXT", "CAST(RPAD('', 20000, 'a') AS BLOB SUB_TYPE TEXT) || RPAD('', 20000, 'b')",
+       Value::FromText(longText)},
+      {"BOOLEAN", "TRUE", Value::FromNumber(1)},
+      {"BOOLEAN", "FALSE", Value::FromNumber(0)},
+      {"FLOAT", "-2.25", Value::FromNumber(-2.25)},
+      {"DATE", "NULL", Value::Null()},
+      {"BLOB SUB_TYPE TEXT", "NULL", Value::Null()},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string table = "TYPED_" + std::to_string(++n);
+    db.Exec("CREATE TABLE " + table + " (V " + c.type + ")");
+    db.Exec("INSERT INTO " + table + " (V) VALUES (" + c.literal + ")");
+    ResultSet set;
+    set.Load(db.Conn(), "SELECT V FROM " + table);
+    ASSERT_EQ(set.RowCount(), 1u) << c.type;
+    const Value& v = set.Field("V");
+    EXPECT_EQ(v.kind, c.expected.kind) << c.type << " " << c.literal;
+    EXPECT_EQ(v.text, c.expected.text) << c.type << " " << c.literal.substr(0, 40);
+    EXPECT_DOUBLE_EQ(v.number, c.expected.number) << c.type << " " << c.literal;
+  }
+}
+
 }  // namespace
 }  // namespace avgcost
