@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "db/db_error.h"
+#include "db/fb_status.h"
 #include "db/named_parameters.h"
 #include "settings/big5.h"
 
@@ -17,55 +18,6 @@ namespace avgcost {
 using namespace Firebird;
 
 namespace {
-
-IMaster* Master() {
-  static IMaster* master = fb_get_master_interface();
-  return master;
-}
-
-// A status wrapper that throws FbException and frees itself.
-class Status : public ThrowStatusWrapper {
- public:
-  Status() : ThrowStatusWrapper(Master()->getStatus()) {}
-  ~Status() { dispose(); }
-};
-
-std::string FormatStatus(const IStatus* status) {
-  char buffer[2048];
-  Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, const_cast<IStatus*>(status));
-  std::string text(buffer);
-  // Messages may quote stored values (Big5); show them readably.
-  return FromBig5(text);
-}
-
-bool HasCode(const IStatus* status, ISC_STATUS code) {
-  const ISC_STATUS* v = const_cast<IStatus*>(status)->getErrors();
-  for (std::size_t i = 0; v[i] != isc_arg_end;) {
-    if (v[i] == isc_arg_gds && v[i + 1] == code) return true;
-    i += v[i] == isc_arg_cstring ? 3 : 2;
-  }
-  return false;
-}
-
-// Another transaction changed the row while this statement waited for it.
-// A single statement that commits on its own can simply run again.
-bool IsUpdateConflict(const IStatus* status) {
-  return HasCode(status, isc_update_conflict) || HasCode(status, isc_deadlock) ||
-         HasCode(status, isc_lock_conflict);
-}
-
-bool IsConnectionLost(const IStatus* status) {
-  for (ISC_STATUS code : {isc_conn_lost, isc_network_error, isc_net_read_err, isc_net_write_err, isc_att_shutdown,
-                          isc_shutdown})
-    if (HasCode(status, code)) return true;
-  return false;
-}
-
-[[noreturn]] void Rethrow(const FbException& e, const std::string& context = {}) {
-  std::string message = FormatStatus(e.getStatus());
-  if (!context.empty()) message = context + ": " + message;
-  throw DbError(message);
-}
 
 const double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
@@ -185,14 +137,15 @@ class PreparedStatement {
         if (EqualsNoCase(p.name, names_[i])) values[i] = &p.value;
       if (!values[i]) throw DbError("No value given for the parameter :" + names_[i]);
       if (auto* s = std::get_if<std::string>(values[i])) {
-        if (s->size() > 32765) throw DbError("The value of :" + names_[i] + " is too long");
+        if (s->size() > 32765) throw DbError("The value of :" + names_[i] + " is too long", ErrorCategory::Data);
         // Round lengths up so the message layout is reused across values.
         signature += 'T' + std::to_string(((s->size() + 31) / 32) * 32) + ',';
       } else {
         // No column holds an infinity or a NaN: a cost that overflowed is
         // refused here rather than stored.
         if (!std::isfinite(std::get<double>(*values[i])))
-          throw DbError("The value of :" + names_[i] + " is not a finite number; nothing was written");
+          throw DbError("The value of :" + names_[i] + " is not a finite number; nothing was written",
+                        ErrorCategory::Data);
         signature += "D,";
       }
     }
@@ -305,7 +258,7 @@ class PreparedStatement {
           row.push_back(Value::FromText(ReadBlob(attachment, tra, *reinterpret_cast<const ISC_QUAD*>(p))));
           break;
         default:
-          throw DbError("Column " + c.name + " has a type this program cannot read");
+          throw DbError("Column " + c.name + " has a type this program cannot read", ErrorCategory::Definition);
       }
     }
     return row;
@@ -410,7 +363,8 @@ void Connection::Open() {
                          "one program at a time. Close the other program, or reach the database through a Firebird "
                          "server (host:path), and try again.");
     }
-    throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()));
+    throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()),
+                       CodesOf(e.getStatus()));
   }
   std::memset(dpb.data(), 0, dpb.size());  // it held the password
 }
@@ -430,7 +384,8 @@ void Connection::CreateDatabase(const std::string& database, const ConnectionSet
     provider->release();
     attachment->detach(&status);
   } catch (const FbException& e) {
-    throw ConnectError("Cannot create the database " + database + ": " + FormatStatus(e.getStatus()));
+    throw ConnectError("Cannot create the database " + database + ": " + FormatStatus(e.getStatus()),
+                       CodesOf(e.getStatus()));
   }
 }
 
@@ -588,24 +543,20 @@ void Connection::Execute(const std::string& text, const Params& params) {
 }
 
 void Connection::Failed(const FbException& e) {
-  if (IsConnectionLost(e.getStatus())) {
+  const IStatus* status = e.getStatus();
+  if (CategoryOf(status) == ErrorCategory::ConnectionLost) {
     Abandon();
-    throw ConnectionLostError(FormatStatus(e.getStatus()));
+    ThrowDbError(status);
   }
   EndStatementTransaction();
-  const IStatus* status = e.getStatus();
-  if (HasCode(status, isc_cancelled)) throw CancelledError(FormatStatus(status));
-  if (IsUpdateConflict(status) || HasCode(status, isc_lock_timeout)) {
-    // A row lock wait that runs out reports itself as a deadlock, not as a
-    // lock timeout: tell it by the time the statement spent.
-    const bool waitedOut =
-        HasCode(status, isc_lock_timeout) ||
-        (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
-         std::chrono::steady_clock::now() - t_statementStart >=
-             std::chrono::seconds(lockWaitSeconds_) - std::chrono::milliseconds(500));
-    throw LockConflictError(FormatStatus(status), waitedOut);
-  }
-  Rethrow(e);
+  // A row lock wait that runs out reports itself as a deadlock, not as a
+  // lock timeout: tell it by the time the statement spent.
+  const bool waitedOut =
+      HasCode(status, isc_lock_timeout) ||
+      (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
+       std::chrono::steady_clock::now() - t_statementStart >=
+           std::chrono::seconds(lockWaitSeconds_) - std::chrono::milliseconds(500));
+  ThrowDbError(status, waitedOut);
 }
 
 void Connection::Abandon() {

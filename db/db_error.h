@@ -1,27 +1,80 @@
 #pragma once
+// The one error of the database layer. It carries what the database said
+// (its text, the Firebird gds code and SQLSTATE), a category the run acts
+// on, and the context each layer adds on the way up: the statement, then
+// the step of the run.
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace avgcost {
 
-// An error of the database layer. what() is the text a person sees (UTF-8);
-// it never holds a password.
+enum class ErrorCategory {
+  ConnectionLost,  // the attachment went away in the middle of the work
+  LockConflict,    // a row another transaction holds or changed
+  Constraint,      // a key, a foreign key, a check or a not-null refused the row
+  Data,            // a value the column or the statement cannot take
+  Definition,      // a table, column or statement text the database does not know
+  Cancelled,       // the statement was cancelled on request
+  Connect,         // the database could not be reached or refused the attachment
+  Other,           // anything else, a trigger's exception included
+};
+
+// A lower-case name of the category, for messages and tests.
+std::string_view CategoryName(ErrorCategory category);
+
+// What the Firebird client said about an error: the first gds code of the
+// status and its SQLSTATE. Both are empty for an error of this program.
+struct FbCodes {
+  long gds = 0;
+  std::string sqlState;
+};
+
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& message, ErrorCategory category = ErrorCategory::Other, FbCodes codes = {});
+
+  // The contexts, outermost first, then the message and the codes:
+  // "updating the product master: UPDATE PRODUCT ...: <message> (gds N,
+  // SQLSTATE S)". UTF-8; never holds a password.
+  const char* what() const noexcept override { return full_.c_str(); }
+  // The message alone, without context or codes.
+  std::string_view Message() const { return std::runtime_error::what(); }
+  ErrorCategory Category() const { return category_; }
+  long GdsCode() const { return codes_.gds; }
+  const std::string& SqlState() const { return codes_.sqlState; }
+  // Innermost first, as the layers added them.
+  const std::vector<std::string>& Contexts() const { return contexts_; }
+
+  // Each layer names what it was doing when the error passed through it.
+  void AddContext(std::string context);
+
+ private:
+  void Compose();
+
+  ErrorCategory category_;
+  FbCodes codes_;
+  std::vector<std::string> contexts_;
+  std::string full_;
 };
+
+// The category-specific faces of the one error, caught by type.
 
 // The database could not be reached or refused the attachment.
 class ConnectError : public DbError {
  public:
-  using DbError::DbError;
+  explicit ConnectError(const std::string& message, FbCodes codes = {})
+      : DbError(message, ErrorCategory::Connect, std::move(codes)) {}
 };
 
 // The attachment was lost in the middle of the work (network, server
 // shutdown, an administrator ending it). The next statement opens a new one.
 class ConnectionLostError : public DbError {
  public:
-  using DbError::DbError;
+  explicit ConnectionLostError(const std::string& message, FbCodes codes = {})
+      : DbError(message, ErrorCategory::ConnectionLost, std::move(codes)) {}
 };
 
 // Another transaction holds or changed a row this statement needs: an
@@ -29,7 +82,8 @@ class ConnectionLostError : public DbError {
 // statement changed nothing; the work can be tried again.
 class LockConflictError : public DbError {
  public:
-  LockConflictError(const std::string& message, bool timedOut) : DbError(message), timedOut_(timedOut) {}
+  LockConflictError(const std::string& message, bool timedOut, FbCodes codes = {})
+      : DbError(message, ErrorCategory::LockConflict, std::move(codes)), timedOut_(timedOut) {}
   // The statement waited for the row until the lock timeout.
   bool TimedOut() const { return timedOut_; }
 
@@ -40,7 +94,24 @@ class LockConflictError : public DbError {
 // The running statement was cancelled on request (a stop).
 class CancelledError : public DbError {
  public:
-  using DbError::DbError;
+  explicit CancelledError(const std::string& message, FbCodes codes = {})
+      : DbError(message, ErrorCategory::Cancelled, std::move(codes)) {}
 };
+
+// Runs `work`; a database error leaving it names `context` as the step it
+// failed in.
+template <class Work>
+decltype(auto) InContext(std::string_view context, Work&& work) {
+  try {
+    return work();
+  } catch (DbError& e) {
+    e.AddContext(std::string(context));
+    throw;
+  }
+}
+
+// The statement as a context: its first line that is not blank, cut short
+// when long, and cut before a password it may set.
+std::string StatementContext(std::string_view text);
 
 }  // namespace avgcost

@@ -21,9 +21,11 @@ void ResultSet::Load(Connection& connection, const std::string& textUtf8, const 
   if (textUtf8.empty()) throw DbError("The dataset has no statement to open");
   std::vector<std::string> columns;
   std::vector<std::vector<Value>> rows;
-  connection.Query(
-      ToBig5(textUtf8), params, [&](const std::vector<std::string>& names) { columns = names; },
-      [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
+  InContext(StatementContext(textUtf8), [&] {
+    connection.Query(
+        ToBig5(textUtf8), params, [&](const std::vector<std::string>& names) { columns = names; },
+        [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
+  });
   columns_ = std::move(columns);
   rows_ = std::move(rows);
   open_ = true;

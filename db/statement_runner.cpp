@@ -15,16 +15,21 @@ void StatementRunner::Clear() {
   open_ = false;
 }
 
+// A failing statement names itself by its first line.
 void StatementRunner::Execute(const Lines& lines, const Params& params) {
   Clear();
-  connection_.Execute(ToBig5(JoinLines(lines)), params);
+  const std::string text = JoinLines(lines);
+  InContext(StatementContext(text), [&] { connection_.Execute(ToBig5(text), params); });
 }
 
 void StatementRunner::Query(const Lines& lines, const Params& params) {
   Clear();
-  connection_.Query(
-      ToBig5(JoinLines(lines)), params, [&](const std::vector<std::string>& names) { columns_ = names; },
-      [&](std::vector<Value>&& row) { row_ = std::move(row); }, 1);
+  const std::string text = JoinLines(lines);
+  InContext(StatementContext(text), [&] {
+    connection_.Query(
+        ToBig5(text), params, [&](const std::vector<std::string>& names) { columns_ = names; },
+        [&](std::vector<Value>&& row) { row_ = std::move(row); }, 1);
+  });
   open_ = true;
 }
 

@@ -1,5 +1,8 @@
 // The statement runner against a real embedded database.
 #include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <cmath>
 
 #include "db/db_error.h"
 #include "db/statement_runner.h"
@@ -90,6 +93,59 @@ TEST_F(StatementRunnerTest, NumericColumnsReadAsNumbersAndText) {
   EXPECT_EQ(runner.FieldText("BEFORE_QTY"), "10.5");
   EXPECT_EQ(runner.FieldText("FIRST_COST"), "0.1");
   EXPECT_TRUE(runner.FieldIsNull("NOTHING"));
+}
+
+// A failing statement says what kind of failure it was, Firebird's codes,
+// the statement, and the step each caller names on the way up.
+TEST_F(StatementRunnerTest, DatabaseErrorsCarryCategoryCodesAndContext) {
+  db.Exec("INSERT INTO PRODUCT (PROD_ID) VALUES ('P1')");
+  db.Exec("CREATE EXCEPTION NO_P3 'P3 refused'");
+  db.Exec("CREATE TRIGGER PRODUCT_NO_P3 FOR PRODUCT BEFORE INSERT AS BEGIN "
+          "IF (NEW.PROD_ID = 'P3') THEN EXCEPTION NO_P3; END");
+  struct Case {
+    Lines statement;
+    Params params;
+    ErrorCategory category;
+    long gds;
+    const char* sqlState;
+    const char* says;  // somewhere in the message
+  };
+  const Case cases[] = {
+      {{"INSERT INTO PRODUCT (PROD_ID)", " VALUES ('P1')"}, {}, ErrorCategory::Constraint,
+       isc_unique_key_violation, "23000", "PRODUCT"},
+      {{"UPDATE NO_SUCH_TABLE SET A = 1"}, {}, ErrorCategory::Definition, isc_dsql_error, "42S02", "NO_SUCH_TABLE"},
+      {{"UPDATE PRODUCT SET FIRST_COST = CAST('many' AS INTEGER)"}, {}, ErrorCategory::Data, isc_convert_error,
+       "22018", "many"},
+      {{"INSERT INTO PRODUCT (PROD_ID) VALUES ('P3')"}, {}, ErrorCategory::Other, isc_except, "HY000", "P3 refused"},
+      {{"UPDATE PRODUCT SET FIRST_COST = :COST"}, {{"COST", std::nan("")}}, ErrorCategory::Data, 0, "",
+       "not a finite number"},
+  };
+  for (const Case& c : cases) {
+    const std::string first = c.statement[0];
+    try {
+      InContext("trying the case", [&] { runner.Execute(c.statement, c.params); });
+      ADD_FAILURE() << first;
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.Category(), c.category) << first << ": " << CategoryName(e.Category());
+      EXPECT_EQ(e.GdsCode(), c.gds) << first;
+      EXPECT_EQ(e.SqlState(), c.sqlState) << first;
+      EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(e.Contexts(), (std::vector<std::string>{first, "trying the case"})) << e.what();
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("trying the case: " + first + ": ", 0), 0u) << what;
+      if (c.gds != 0)
+        EXPECT_TRUE(what.ends_with(" (gds " + std::to_string(c.gds) + ", SQLSTATE " + c.sqlState + ")")) << what;
+    }
+  }
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT"), "1");
+}
+
+TEST(StatementContext, FirstLineShortAndWithoutAPassword) {
+  EXPECT_EQ(StatementContext("\r\n  SELECT A\r\n  FROM B\r\n"), "SELECT A");
+  EXPECT_EQ(StatementContext("CREATE USER CLERK PASSWORD 'Secret1'"), "CREATE USER CLERK PASSWORD …");
+  const std::string longLine = "SELECT " + std::string(200, 'X');
+  EXPECT_EQ(StatementContext(longLine), longLine.substr(0, 120) + " …");
+  EXPECT_EQ(StatementContext(""), "");
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "db/db_error.h"
+
+#include "settings/ascii_text.h"
+
+namespace avgcost {
+
+std::string_view CategoryName(ErrorCategory category) {
+  switch (category) {
+    case ErrorCategory::ConnectionLost: return "connection lost";
+    case ErrorCategory::LockConflict: return "lock conflict";
+    case ErrorCategory::Constraint: return "constraint";
+    case ErrorCategory::Data: return "data";
+    case ErrorCategory::Definition: return "definition";
+    case ErrorCategory::Cancelled: return "cancelled";
+    case ErrorCategory::Connect: return "connect";
+    case ErrorCategory::Other: break;
+  }
+  return "other";
+}
+
+DbError::DbError(const std::string& message, ErrorCategory category, FbCodes codes)
+    : std::runtime_error(message), category_(category), codes_(std::move(codes)) {
+  Compose();
+}
+
+void DbError::AddContext(std::string context) {
+  if (context.empty()) return;
+  contexts_.push_back(std::move(context));
+  Compose();
+}
+
+void DbError::Compose() {
+  std::string full;
+  for (auto it = contexts_.rbegin(); it != contexts_.rend(); ++it) full += *it + ": ";
+  full += Message();
+  if (codes_.gds != 0 || !codes_.sqlState.empty()) {
+    full += " (gds " + std::to_string(codes_.gds);
+    if (!codes_.sqlState.empty()) full += ", SQLSTATE " + codes_.sqlState;
+    full += ')';
+  }
+  full_ = std::move(full);
+}
+
+std::string StatementContext(std::string_view text) {
+  constexpr std::size_t kLongest = 120;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  std::string_view line;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    if (!line.empty()) break;
+  }
+  bool cut = false;
+  // CREATE USER and ALTER USER carry a password: it never reaches a message.
+  const std::string upper = UpperAscii(line);
+  if (const std::size_t at = upper.find("PASSWORD"); at != std::string::npos) {
+    line = line.substr(0, at + 8);
+    cut = true;
+  }
+  if (line.size() > kLongest) {
+    std::size_t end = kLongest;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;  // a whole UTF-8 character
+    line = line.substr(0, end);
+    cut = true;
+  }
+  std::string context(line);
+  if (cut) context += " …";
+  return context;
+}
+
+}  // namespace avgcost
