@@ -1,5 +1,6 @@
 #include "engine/cost_steps.h"
 
+#include "db/db_error.h"
 #include "db/number_text.h"
 #include "db/round_cost.h"
 #include "settings/big5.h"
@@ -22,8 +23,10 @@ void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
 
   const std::string billDate = row.billDate.AsText();
   if (writeDayAvg_)
-    runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
-                    {{"PROD_ID", productId_}, {"CHG_DATE", billDate}});
+    InContext("writing the daily average", [&] {
+      runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+                      {{"PROD_ID", productId_}, {"CHG_DATE", billDate}});
+    });
   AverageStep step = cost_.Apply(row.qty.AsNumber("QTY"), row.amt.AsNumber("AMT"));
 
   if (trace && kind != RowClass::AssemblyOutput) observer_.InfoLine(TraceLine(billDate, step, cost_.Avg()));
@@ -31,25 +34,31 @@ void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
   const double previous = RoundCost3(step.previousAvg);
   const double current = RoundCost3(cost_.Avg());
   if (writeDayAvg_)
-    runner_.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
-                    {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
+    InContext("writing the daily average", [&] {
+      runner_.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
+                      {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
+    });
 
   const std::string key = row.keyInTime.AsText();
   Params params{{"O_AVG", previous}, {"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}};
   if (kind == RowClass::AssemblyOutput) {
-    runner_.Execute({"UPDATE ASMPROD_TARSUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                     " AND KEYINTIME = :KEYINTIME "},
-                    params);
+    InContext("updating the assembly line", [&] {
+      runner_.Execute({"UPDATE ASMPROD_TARSUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                       " AND KEYINTIME = :KEYINTIME "},
+                      params);
+    });
     return;
   }
-  runner_.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                   " AND KEYINTIME = :KEYINTIME "},
-                  params);
-  if (kind == RowClass::PurchaseReturn) {
-    runner_.Execute({"UPDATE INSTORAGEBK_SUB SET N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+  InContext("updating the purchase line", [&] {
+    runner_.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
                      " AND KEYINTIME = :KEYINTIME "},
-                    {{"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}});
-  }
+                    params);
+    if (kind == RowClass::PurchaseReturn) {
+      runner_.Execute({"UPDATE INSTORAGEBK_SUB SET N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                       " AND KEYINTIME = :KEYINTIME "},
+                      {{"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}});
+    }
+  });
 }
 
 void ProductCostWalk::CloseRow(const LedgerRow& row) { cost_.Close(row.qty.AsNumber("QTY")); }

@@ -1,5 +1,6 @@
 #include "engine/cost_write_back.h"
 
+#include "db/db_error.h"
 #include "db/number_text.h"
 #include "db/round_cost.h"
 #include "engine/flags.h"
@@ -32,17 +33,20 @@ void WriteBackRow(StatementRunner& runner, const std::string& productId, const L
   };
   for (const auto& target : targets) {
     if (row.flag.text != target.flag) continue;  // the whole text, byte for byte
-    runner.Execute({target.update, target.where}, {{"a_cost", RoundCost3(runningAvg)},
-                                                   {"prod_id", productId},
-                                                   {"bill_date", row.billDate.AsText()}});
+    InContext("writing the history cost", [&] {
+      runner.Execute({target.update, target.where},
+                     {{"a_cost", RoundCost3(runningAvg)}, {"prod_id", productId}, {"bill_date", row.billDate.AsText()}});
+    });
     return;
   }
 }
 
 double FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg) {
   const double rounded = RoundCost3(runningAvg);
-  runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID "},
-                 {{"AVG_COST", rounded}, {"PROD_ID", productId}});
+  InContext("updating the product master", [&] {
+    runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID "},
+                   {{"AVG_COST", rounded}, {"PROD_ID", productId}});
+  });
   observer.InfoLine(FromBig5(productId) + "重置OK.." + GeneralNumberText(rounded));
   return rounded;
 }

@@ -257,7 +257,8 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const std::s
 
   if (preview_) PrepareProductForPreview(options, id);
   ledger_.Close();
-  LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode);
+  InContext("loading the ledger of product " + FromBig5(id),
+            [&] { LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode); });
   if (ledger_.RowCount() == 0) {
     result.outcome = ProductOutcome::EmptyLedger;
     return;
