@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 #include <QResizeEvent>
-#include <QStyleOptionFrame>
-#include <QStylePainter>
+#include <QPainter>
+#include <qdrawutil.h>
 
 namespace avgcost {
 namespace {
@@ -46,13 +46,11 @@ QRect RadioGroup::FrameRect() const {
 }
 
 void RadioGroup::paintEvent(QPaintEvent*) {
-  QStylePainter painter(this);
-  QStyleOptionFrame frame;
-  frame.initFrom(this);
-  frame.rect = FrameRect();
-  frame.lineWidth = 1;
-  frame.midLineWidth = 0;
-  painter.drawPrimitive(QStyle::PE_FrameGroupBox, frame);
+  QPainter painter(this);
+  // An etched line of the box's own, not the style's group frame: styles
+  // put that frame below a caption line of their own, through the items of
+  // a box this low.
+  qDrawShadeRect(&painter, FrameRect(), palette(), true, 1, 0);
   // The caption interrupts the top line, on the box's own background.
   const QFontMetrics metrics(font());
   const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
@@ -67,7 +65,7 @@ void RadioGroup::PlaceItems() {
   if (items_.empty()) return;
   const QRect frame = FrameRect();
   const int top = QFontMetrics(font()).height();
-  const int bottom = frame.bottom() - 1;  // above the bottom line
+  const int bottom = frame.bottom() - 2;  // above the etched line's two pixels
   const int rows = (Count() + columns_ - 1) / columns_;
   const int columnWidth = (width() - kItemsLeft - 2) / columns_;
   const int rowHeight = rows > 0 ? (bottom - top + 1) / rows : 0;

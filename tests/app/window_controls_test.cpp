@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +174,20 @@ TEST_F(WindowControls, TheRadioGroupsFrameRunsAroundItsItems) {
                                        << inside.height();
     EXPECT_GE(item.height(), indicator);
     EXPECT_GE(item.top(), group->fontMetrics().height()) << "below the caption";
+  }
+  // What the box itself draws, without its items: a frame, and nothing
+  // where an item stands.
+  const QColor unpainted(255, 0, 255);
+  QImage drawn(group->size(), QImage::Format_RGB32);
+  drawn.fill(unpainted);
+  group->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+  EXPECT_NE(drawn.pixelColor(group->width() / 2, group->FrameRect().bottom()), unpainted) << "the bottom line";
+  for (int i = 0; i < group->Count(); ++i) {
+    const QRect item = group->Item(i)->geometry();
+    int painted = 0;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+      for (int x = item.left(); x <= item.right(); ++x) painted += drawn.pixelColor(x, y) != unpainted;
+    EXPECT_EQ(painted, 0) << "item " << i;
   }
 }
 
