@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/connection_settings.h"
+#include "db/fb_handle.h"
 #include "db/value.h"
 
 namespace Firebird {
@@ -43,7 +44,7 @@ class Connection {
   void SetDatabase(std::string database);  // before opening
 
   void Open();  // no-op when open; throws ConnectError
-  bool IsOpen() const { return attachment_ != nullptr; }
+  bool IsOpen() const { return static_cast<bool>(attachment_); }
   void Close();  // commits what is pending and detaches
 
   // Creates an empty database (dialect 3, forced writes on) at `database`.
@@ -78,7 +79,7 @@ class Connection {
   // open anyway; this is for callers that read the monitoring tables.
   void Checkpoint();
   // True while a transaction of this connection is open.
-  bool HasTransaction() const { return transaction_ != nullptr; }
+  bool HasTransaction() const { return static_cast<bool>(transaction_); }
 
   // Drops a broken attachment without talking to it and opens a new one.
   void Reconnect();
@@ -109,8 +110,8 @@ class Connection {
   void Guarded(Fn fn);
 
   ConnectionSettings settings_;
-  Firebird::IAttachment* attachment_ = nullptr;
-  Firebird::ITransaction* transaction_ = nullptr;
+  FbRef<Firebird::IAttachment> attachment_;
+  FbRef<Firebird::ITransaction> transaction_;
   std::map<std::string, std::unique_ptr<PreparedStatement>> statements_;
   ConnectionStats stats_;
   bool inWork_ = false;

@@ -1,6 +1,6 @@
 #include "db/db_error.h"
 
-#include "settings/ascii_text.h"
+#include "settings/text.h"
 
 namespace avgcost {
 

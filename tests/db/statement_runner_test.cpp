@@ -133,8 +133,9 @@ TEST_F(StatementRunnerTest, DatabaseErrorsCarryCategoryCodesAndContext) {
       EXPECT_EQ(e.Contexts(), (std::vector<std::string>{first, "trying the case"})) << e.what();
       const std::string what = e.what();
       EXPECT_EQ(what.rfind("trying the case: " + first + ": ", 0), 0u) << what;
-      if (c.gds != 0)
+      if (c.gds != 0) {
         EXPECT_TRUE(what.ends_with(" (gds " + std::to_string(c.gds) + ", SQLSTATE " + c.sqlState + ")")) << what;
+      }
     }
   }
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT"), "1");
