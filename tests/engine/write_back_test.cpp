@@ -107,31 +107,31 @@ TEST_F(WriteBackTest, AProductThatFailsPartWayChangesNothingOfItsOwn) {
 // A failed write says in its cause which step of the product failed, with
 // the statement and the database's codes.
 TEST_F(WriteBackTest, AFailedWriteNamesItsStepInTheCause) {
-  store.Product("P1", 10, 4);
-  store.Product("P2", 10, 4);
-  store.Sale("P1", "2024/01/02", "K1", 1, 9);
-  store.Sale("P2", "2024/01/02", "K2", 1, 9);
-  db.Exec("CREATE EXCEPTION NO_P1 'P1 refused'");
-  db.Exec("CREATE TRIGGER PRODUCT_NO_P1 FOR PRODUCT BEFORE UPDATE AS BEGIN "
-          "IF (NEW.PROD_ID = 'P1') THEN EXCEPTION NO_P1; END");
-  db.Exec("CREATE EXCEPTION NO_P2 'P2 refused'");
-  db.Exec("CREATE TRIGGER SAL_SUB_NO_P2 FOR SAL_SUB BEFORE UPDATE AS BEGIN "
-          "IF (NEW.PROD_ID = 'P2') THEN EXCEPTION NO_P2; END");
+  struct Refusal {
+    std::string product, table, cause;
+  };
+  const Refusal refusals[] = {
+      {"P1", "PRODUCT",
+       "updating the product master: UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID: exception "},
+      {"P2", "SAL_SUB", "writing the history cost: update sal_sub set avg_cost = :a_cost: exception "},
+  };
+  for (const Refusal& r : refusals) {
+    store.Product(r.product, 10, 4);
+    store.Sale(r.product, "2024/01/02", "K" + r.product, 1, 9);
+    db.Exec("CREATE EXCEPTION NO_" + r.product + " '" + r.product + " refused'");
+    db.Exec("CREATE TRIGGER " + r.table + "_NO_" + r.product + " FOR " + r.table + " BEFORE UPDATE AS BEGIN " +
+            "IF (NEW.PROD_ID = '" + r.product + "') THEN EXCEPTION NO_" + r.product + "; END");
+  }
   RunSummary summary = Run(History());
   EXPECT_EQ(summary.productsFailed, 2u);
   ASSERT_EQ(observer.causes.size(), 2u);
-  const std::string& master = observer.causes[0];
-  EXPECT_EQ(master.rfind("updating the product master: UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = "
-                         ":PROD_ID: exception ",
-                         0),
-            0u)
-      << master;
-  EXPECT_NE(master.find("NO_P1 P1 refused"), std::string::npos) << master;
-  EXPECT_TRUE(master.ends_with("(gds 335544517, SQLSTATE HY000)")) << master;
-  const std::string& history = observer.causes[1];
-  EXPECT_EQ(history.rfind("writing the history cost: update sal_sub set avg_cost = :a_cost: exception ", 0), 0u)
-      << history;
-  EXPECT_NE(history.find("NO_P2 P2 refused"), std::string::npos) << history;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& cause = observer.causes[i];
+    EXPECT_EQ(cause.rfind(refusals[i].cause, 0), 0u) << cause;
+    EXPECT_NE(cause.find("NO_" + refusals[i].product + " " + refusals[i].product + " refused"), std::string::npos)
+        << cause;
+    EXPECT_TRUE(cause.ends_with("(gds 335544517, SQLSTATE HY000)")) << cause;
+  }
 }
 
 }  // namespace
