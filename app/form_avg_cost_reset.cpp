@@ -21,7 +21,9 @@
 
 #include "app/masked_date_edit.h"
 #include "app/radio_group.h"
+#include "app/cost_change_tab.h"
 #include "app/run_controller.h"
+#include "app/run_records.h"
 #include "app/window_fonts.h"
 #include "db/connection_settings.h"
 #include "db/statement_runner.h"
@@ -145,6 +147,7 @@ void TFormAvgCostReSet::BuildControls() {
   maskEdit2_->hide();
   // In the free space right of the hidden stocktake date, clear of every
   // designed control.
+  previewBox_ = MakeCheckBox("CheckBoxPreview", QStringLiteral("預覽"), {180, 36, 50, 17}, panel1_);
   layout->addWidget(panel1_);
 
   // Logs and progress.
@@ -163,6 +166,8 @@ void TFormAvgCostReSet::BuildControls() {
   tabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   memo2_ = MakeMemo("Memo2", tabSheet2);
   pageControl1_->addTab(tabSheet2, QStringLiteral("Error_Log"));
+  costChangeTab_ = new CostChangeTab;
+  pageControl1_->addTab(costChangeTab_, QStringLiteral("成本變動"));
   pageControl1_->setCurrentIndex(0);
   logs->addWidget(pageControl1_, 1);
   progressBar1_ = new QProgressBar(panel2_);
@@ -374,6 +379,7 @@ ResetOptions TFormAvgCostReSet::OptionsFromControls(ResetMode mode) const {
   options.stocktakeText = maskEdit2_->MaskText().toStdString();
   options.historyOn = checkBox1_->isChecked();
   options.mode = mode;
+  options.preview = previewBox_->isChecked();
   return options;
 }
 
@@ -402,9 +408,18 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   running_ = true;
   SetInputBlocked(true);
   SetBusyCursor(true);
-  controller_->Start(*connection, suite_.costTax, environment_.clock, options);
+  // The report, the single product's walk and the day's log file.
+  RunRecords records(LogsFolder(environment_.folder), options);
+  if (!records.LogFile().Error().empty()) AppendInfo(FromUtf8(records.LogFile().Error()));
+  controller_->Start(*connection, suite_.costTax, environment_.clock, options, &records.Observer());
   controller_->WaitForEnd();
-  RunFinished(controller_->LastOutcome());
+  const RunOutcome& outcome = controller_->LastOutcome();
+  if (!outcome.error.isEmpty())
+    records.Failed(outcome.error.toStdString());
+  else if (outcome.StoppedUnreported())
+    records.Failed("stopped before the first product");
+  costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
+  RunFinished(outcome);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();

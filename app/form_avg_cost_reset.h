@@ -27,6 +27,7 @@ namespace avgcost {
 class MaskedDateEdit;
 class RadioGroup;
 class RunController;
+class CostChangeTab;
 struct RunOutcome;
 
 // The two logs' lines, also written through Qt's logging (off unless
@@ -128,6 +129,9 @@ class TFormAvgCostReSet : public QWidget {
   QToolButton* speedButton6_ = nullptr;
   QToolButton* speedButton7_ = nullptr;
   QCheckBox* checkBox1_ = nullptr;
+  // Added beside the designed controls: the preview box and the cost change page.
+  QCheckBox* previewBox_ = nullptr;
+  CostChangeTab* costChangeTab_ = nullptr;
 };
 
 }  // namespace avgcost

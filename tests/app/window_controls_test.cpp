@@ -99,13 +99,14 @@ TEST_F(WindowControls, OptionsStartAsDesigned) {
   EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), QString());
 
   auto* pages = Find<QTabWidget>("PageControl1");
-  ASSERT_EQ(pages->count(), 2);
+  ASSERT_EQ(pages->count(), 3);  // the two designed logs, then the cost changes
   EXPECT_EQ(pages->currentIndex(), 0);
   EXPECT_EQ(pages->tabText(0), QStringLiteral("Infomation"));
   EXPECT_EQ(pages->widget(0)->objectName(), QStringLiteral("TabSheet1"));
   EXPECT_EQ(pages->tabText(1), QStringLiteral("Error_Log"));
   EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet2"));
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->parentWidget()->objectName(), QStringLiteral("TabSheet2"));
+  EXPECT_EQ(pages->tabText(2), QStringLiteral("成本變動"));
 
   for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton6", "SpeedButton7"})
     EXPECT_EQ(Find<QToolButton>(name)->focusPolicy(), Qt::NoFocus) << name;

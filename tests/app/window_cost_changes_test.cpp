@@ -1,0 +1,106 @@
+// The cost change page, the preview box and the log file, from the window's
+// own button on a real embedded database.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <map>
+
+#include "app/cost_change_tab.h"
+#include "app/product_cost_chart.h"
+#include "engine/run_log_file.h"
+#include "window_fixture.h"
+
+namespace avgcost::test {
+namespace {
+
+class WindowCostChanges : public WindowFixture {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<TestDatabase>();
+    WriteConnections(db_->Path());
+    SeedProducts(*db_, 3);
+    db_->Exec("UPDATE PRODUCT SET AVG_COST = 5");
+    WriteSuiteFile();
+    MakeWindow();
+    Show();
+    Find<QCheckBox>("CheckBox2")->setChecked(false);  // a full run
+  }
+
+  void ClickConfirm() { QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton); }
+
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_F(WindowCostChanges, TheThirdTabFillsAfterARun) {
+  auto* tabs = Find<QTabWidget>("PageControl1");
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), "Infomation");
+  EXPECT_EQ(tabs->tabText(1), "Error_Log");
+  EXPECT_EQ(tabs->tabText(2), "成本變動");
+
+  ClickConfirm();
+
+  ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  auto* table = Find<QTableWidget>("CostTable");
+  ASSERT_EQ(table->rowCount(), 3);
+  EXPECT_EQ(table->item(0, CostChangeTab::ValueChange)->text(), "20");
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().contains("reset 3"));
+  EXPECT_EQ(db_->Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), 6);
+  // The run's lines are in the day's log file as well.
+  const auto logs = LogsFolder(folder_.Path());
+  ASSERT_TRUE(std::filesystem::exists(logs));
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(logs)) text += ReadBytes(entry.path());
+  EXPECT_NE(text.find("P00002重置OK..6"), std::string::npos);
+}
+
+TEST_F(WindowCostChanges, ThePreviewBoxLeavesTheDesignedControlsWhereTheyAre) {
+  const std::map<const char*, QRect> designed{
+      {"CheckBox2", {16, 13, 78, 17}}, {"MaskEdit1", {94, 10, 82, 21}},   {"Edit1", {238, 11, 121, 21}},
+      {"RadioGroup1", {365, 2, 169, 35}}, {"CheckBox3", {16, 37, 77, 17}}, {"MaskEdit2", {94, 34, 82, 21}}};
+  auto* preview = Find<QCheckBox>("CheckBoxPreview");
+  EXPECT_EQ(preview->text(), "預覽");
+  EXPECT_TRUE(preview->isVisible());
+  for (const auto& [name, place] : designed) {
+    auto* control = Find<QWidget>(name);
+    EXPECT_EQ(control->geometry(), place) << name;
+    EXPECT_FALSE(control->geometry().intersects(preview->geometry())) << name;
+  }
+  EXPECT_TRUE(Find<QWidget>("Panel1")->rect().contains(preview->geometry()));
+}
+
+TEST_F(WindowCostChanges, APreviewWritesNothingButReportsTheChanges) {
+  Find<QCheckBox>("CheckBoxPreview")->setChecked(true);
+  EXPECT_TRUE(Window().OptionsFromControls(ResetMode::General).preview);
+
+  ClickConfirm();
+
+  ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  EXPECT_EQ(db_->Number("SELECT SUM(AVG_COST) FROM PRODUCT"), 15);
+  EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 0);
+  EXPECT_EQ(Find<QTableWidget>("CostTable")->rowCount(), 3);
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("預覽"));
+}
+
+TEST_F(WindowCostChanges, ASingleProductRunFillsTheChart) {
+  Find<QLineEdit>("Edit1")->setText(QStringLiteral("P00001"));
+
+  ClickConfirm();
+
+  ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  auto* chart = Find<ProductCostChart>("ProductCostChart");
+  EXPECT_TRUE(chart->isVisibleTo(Window().findChild<QWidget*>("TabSheetCostChanges")));
+  ASSERT_GE(chart->AverageSeries()->count(), 1);
+  EXPECT_DOUBLE_EQ(chart->AverageSeries()->points().back().y(), 6);
+  EXPECT_DOUBLE_EQ(chart->QuantitySeries()->points().back().y(), 20);
+  EXPECT_EQ(chart->MovesSeries()->count(), 1);
+}
+
+}  // namespace
+}  // namespace avgcost::test
