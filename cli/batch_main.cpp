@@ -95,6 +95,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       settingsError = e.what();
     }
     connection = std::make_unique<Connection>(ResolveConnection(batch));
+    stop_signals::OpeningEmbedded(IsEmbeddedDatabase(connection->Settings().database));
     connection->Open();
   } catch (const std::exception& e) {
     if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
@@ -105,6 +106,10 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // With the report on standard output the information log goes only to
   // the log file.
   const bool reportToOut = batch.reportFile == "-";
+  if (stop_signals::Requested()) {
+    std::fprintf(err, "avgcost-batch: stopped before the run began; nothing was changed.\n");
+    return kExitStopped;
+  }
   TerminalObserver terminal(out, err, isatty(fileno(err)) != 0);
   terminal.OnOutputGone([] { stop_signals::Request(); });
   if (reportToOut) terminal.DropInfoLines();

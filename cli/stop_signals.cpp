@@ -21,6 +21,7 @@ std::mutex g_mutex;
 Phase g_phase = Phase::BeforeRun;
 ResetRun* g_run = nullptr;
 std::atomic<bool> g_requested{false};
+bool g_exitAtOnce = true;
 
 sigset_t StopSet() {
   sigset_t set;
@@ -36,7 +37,12 @@ void Deliver() {
   std::lock_guard lock(g_mutex);
   switch (g_phase) {
     case Phase::BeforeRun: {
-      // Still reading settings or connecting (perhaps to a server that
+      // Opening an embedded database takes a moment and holds locks the
+      // engine shares with every other program on the machine: ending the
+      // process inside it could leave them held. The opener looks at the
+      // request when it is done.
+      if (!g_exitAtOnce) break;
+      // Still reading settings, or connecting to a server (perhaps one that
       // never answers): nothing is written yet, so end now.
       static const char kMessage[] = "avgcost-batch: stopped before the run began; nothing was changed.\n";
       [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
@@ -62,6 +68,11 @@ void Install() {
       if (sigwait(&set, &signal) == 0) Deliver();
     }
   }).detach();
+}
+
+void OpeningEmbedded(bool embedded) {
+  std::lock_guard lock(g_mutex);
+  g_exitAtOnce = !embedded;
 }
 
 void Attach(ResetRun& run) {

@@ -28,8 +28,12 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   // A stop asked for before or during this run applies to it only.
   struct ClearStop {
     std::atomic<bool>& flag;
-    ~ClearStop() { flag.store(false); }
-  } clearStop{stopRequested_};
+    std::atomic<bool>& closing;
+    ~ClearStop() {
+      flag.store(false);
+      closing.store(false);
+    }
+  } clearStop{stopRequested_, closing_};
   const std::string productId = ToBig5(options.productId);
   RunSummary summary;
   auto stoppedBeforeTheLoop = [&] {
@@ -95,6 +99,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   } catch (...) {
     loopFailure = std::current_exception();
   }
+  closing_.store(true);
   ClosingBlock(options, summary);
   observer_.RunEnded(summary);
   if (loopFailure) std::rethrow_exception(loopFailure);
@@ -104,8 +109,8 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
 void ResetRun::RequestStop() {
   stopRequested_.store(true);
   // A statement waiting for a lock or walking a long table ends now; the
-  // product it belongs to is undone.
-  connection_.CancelRunningStatement();
+  // product it belongs to is undone. The closing block is never cut short.
+  if (!closing_.load()) connection_.CancelRunningStatement();
 }
 
 void ResetRun::CleanUpAddCost() {

@@ -86,6 +86,7 @@ class ResetRun {
   ResultSet previewScratch_;
   std::string stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> closing_{false};  // the closing block runs
   bool triggersOff_ = false;
   bool preview_ = false;
   bool previewDayAvg_ = true;  // the work table exists

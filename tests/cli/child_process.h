@@ -34,11 +34,21 @@ class ChildProcess {
   }
   ~ChildProcess() {
     if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      // A stop first: a killed embedded engine may leave locks that it
+      // shares with every other program on the machine held. Our ends of
+      // its pipes close first, so it never waits to write.
+      if (out_ >= 0) close(out_);
+      close(err_);
+      out_ = err_ = -1;
+      kill(pid_, SIGTERM);
+      for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
     }
     if (out_ >= 0) close(out_);
-    close(err_);
+    if (err_ >= 0) close(err_);
   }
 
   // Reads standard output until it holds `lines` lines (or ends).
