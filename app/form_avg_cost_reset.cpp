@@ -230,17 +230,19 @@ void TFormAvgCostReSet::FormCreate() {
   } catch (const std::exception& e) {
     suiteFailure_ = FromUtf8(e.what());
     ShowError(tr("The suite settings could not be read:\n%1").arg(suiteFailure_));
-    return;
   }
   try {
     StatementRunner probe(EnsureConnection());
     probe.Query({"select MAX(NEXT_DATE) from CARRY_LIST"});
   } catch (const std::exception& e) {
-    ShowError(tr("The database could not be reached:\n%1").arg(FromUtf8(e.what())));
+    // Unreadable settings were said already; the database is tried only
+    // for the repair below.
+    if (suiteFailure_.isEmpty()) ShowError(tr("The database could not be reached:\n%1").arg(FromUtf8(e.what())));
     return;
   }
-  // A failed repair is shown, but the date defaults are set all the same:
-  // without them the next click would be a full run.
+  // The repair of a killed run needs only the database: it runs whatever
+  // the settings say. A failed repair is shown, but the date defaults are
+  // set all the same: without them the next click would be a full run.
   try {
     StatementRunner runner(*connection_);
     RestoreTriggersLeftOff(runner);
@@ -248,6 +250,7 @@ void TFormAvgCostReSet::FormCreate() {
     ShowError(tr("The stock triggers that an interrupted reset left off could not be switched on again:\n%1")
                   .arg(FromUtf8(e.what())));
   }
+  if (!suiteFailure_.isEmpty()) return;  // no run can start: the rest waits for settings
   maskEdit1_->SetMaskText(FromUtf8(FormatYmd(AddDays(environment_.clock(), -2))));
   checkBox2_->setChecked(true);
 }

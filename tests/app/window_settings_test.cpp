@@ -128,6 +128,21 @@ TEST_F(WindowSettings, StartSwitchesOnTriggersThatAnInterruptedResetLeftOff) {
   EXPECT_EQ(db_.TriggerStates(), "0000000");
 }
 
+// The repair needs only the database: unreadable suite settings do not
+// keep the triggers off.
+TEST_F(WindowSettings, StartRepairsTheTriggersWhateverTheSettingsSay) {
+  db_.Exec("ALTER TRIGGER POS_SUBUPDATE INACTIVE");
+  db_.Disconnect();
+  WriteConnections(db_.Path());
+  std::filesystem::remove(folder_ / "Zintova.dat");
+  MakeWindow();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("Zintova.dat")));
+  EXPECT_TRUE(Lines("Memo1").value(0).contains(QStringLiteral("POS_SUBUPDATE")));
+  window_.reset();
+  EXPECT_EQ(db_.TriggerStates(), "0000000");
+}
+
 // The repair is reported, and the dates are set anyway: the next click must
 // not become a full run.
 TEST_F(WindowSettings, AFailedTriggerRepairStillSetsTheDateDefaults) {
