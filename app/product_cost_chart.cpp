@@ -118,6 +118,17 @@ void ProductCostChart::SetTrace(const QString& productId, const std::vector<Trac
   Span(costAxis, avgLow, avgHigh);
   auto* qtyAxis = new QValueAxis;
   Span(qtyAxis, std::min(qtyLow, 0.0), qtyHigh);
+  // The chart sits in a short strip under the table: few, small labels,
+  // or Qt elides every one of them.
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+  for (QValueAxis* axis : {costAxis, qtyAxis}) {
+    axis->setTickCount(3);
+    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setLabelsFont(small);
+  }
+  dates->setLabelsFont(small);
+  dates->setTickCount(4);
   chart_->addAxis(dates, Qt::AlignBottom);
   chart_->addAxis(costAxis, Qt::AlignLeft);
   chart_->addAxis(qtyAxis, Qt::AlignRight);
