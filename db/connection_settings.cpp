@@ -2,15 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "db/db_error.h"
-#include "db/named_parameters.h"
+#include "settings/bounded_file.h"
 #include "settings/ini_file.h"
 #include "settings/suite_folder.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {
@@ -36,24 +36,23 @@ void RefuseReadableByOthers(const std::filesystem::path& file) {
 
 constexpr std::size_t kMaxConnectionsFileBytes = 1 << 20;
 
-// A connections file is a small regular file: a FIFO would hang the
-// program and a device could feed it without end.
+// A connections file is a small regular file.
 std::string ReadConnectionsFile(const std::filesystem::path& file) {
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0)
-    throw DbError("Cannot read the connections file " + file.string() + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw DbError("The connections file " + file.string() + " is not a regular file");
-  if (static_cast<std::size_t>(st.st_size) > kMaxConnectionsFileBytes)
-    throw DbError("The connections file " + file.string() + " is larger than 1 MiB; it cannot be a connections file");
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes;
-  char buffer[65536];
-  while (bytes.size() <= kMaxConnectionsFileBytes && in.read(buffer, sizeof buffer).gcount() > 0)
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw DbError("Cannot read the connections file " + file.string());
-  if (bytes.size() > kMaxConnectionsFileBytes)
-    throw DbError("The connections file " + file.string() + " is larger than 1 MiB; it cannot be a connections file");
-  return bytes;
+  BoundedFile read = ReadBoundedFile(file, kMaxConnectionsFileBytes);
+  switch (read.problem) {
+    case BoundedFile::Problem::kNone:
+      return std::move(read.bytes);
+    case BoundedFile::Problem::kMissing:
+    case BoundedFile::Problem::kCannotOpen:
+      throw DbError("Cannot read the connections file " + file.string() + ": " + std::strerror(read.error));
+    case BoundedFile::Problem::kNotRegular:
+      throw DbError("The connections file " + file.string() + " is not a regular file");
+    case BoundedFile::Problem::kTooLarge:
+      throw DbError("The connections file " + file.string() + " is larger than 1 MiB; it cannot be a connections file");
+    case BoundedFile::Problem::kCannotRead:
+      break;
+  }
+  throw DbError("Cannot read the connections file " + file.string());
 }
 
 // Whether any section of the file holds a non-empty password.
@@ -66,11 +65,8 @@ bool HoldsAnyPassword(std::string_view bytes) {
     at = end + 1;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
-    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
-    if (!EqualsNoCase(key, "Password")) continue;
-    if (value.find_first_not_of(" \t\r") != std::string_view::npos) return true;
+    if (!EqualsNoCase(TrimmedView(line.substr(0, eq), kBlanks), "Password")) continue;
+    if (!TrimmedView(line.substr(eq + 1), kCrLineBlanks).empty()) return true;
   }
   return false;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/db_error.h"
-#include "db/named_parameters.h"
+#include "settings/text.h"
 
 namespace avgcost {
 

@@ -1,5 +1,7 @@
 #include "db/named_parameters.h"
 
+#include "settings/text.h"
+
 namespace avgcost {
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/ascii_text.h"
+#include "settings/text.h"
 
 namespace avgcost {
 

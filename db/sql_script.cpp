@@ -1,20 +1,10 @@
 #include "db/sql_script.h"
 
 #include "db/db_error.h"
-#include "db/named_parameters.h"
 #include "settings/big5.h"
+#include "settings/text.h"
 
 namespace avgcost {
-namespace {
-
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
-
-}  // namespace
 
 std::vector<std::string> SplitSqlScript(std::string_view script) {
   std::vector<std::string> statements;
@@ -22,12 +12,12 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
   std::string current;
   size_t i = 0;
   auto flush = [&] {
-    std::string s = Trim(current);
+    std::string s(TrimmedView(current, kSqlBlanks));
     current.clear();
     if (s.empty()) return;
     std::string upper = UpperAscii(s);
     if (upper.rfind("SET TERM", 0) == 0) {
-      std::string rest = Trim(std::string_view(s).substr(8));
+      std::string rest(TrimmedView(std::string_view(s).substr(8), kSqlBlanks));
       terminator = rest.substr(0, rest.find_first_of(" \t\r\n"));
       return;
     }

@@ -1,6 +1,6 @@
 #include "engine/product_selection.h"
 
-#include "engine/text_util.h"
+#include "settings/text.h"
 
 namespace avgcost {
 

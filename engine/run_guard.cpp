@@ -8,7 +8,7 @@
 #include "db/maintenance.h"
 #include "engine/calendar.h"
 #include "engine/reset_run.h"
-#include "engine/text_util.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "engine/text_util.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {

@@ -5,7 +5,7 @@
 #include "db/db_error.h"
 #include "db/maintenance.h"
 #include "engine/product_selection.h"
-#include "engine/text_util.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {

@@ -1,7 +1,5 @@
 #include "settings/ini_file.h"
 
-#include "settings/ascii_text.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,18 +10,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "settings/text.h"
+#include "settings/unique_fd.h"
+
 namespace avgcost {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
-}
 
 bool SameName(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
 
@@ -32,21 +25,6 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 [[noreturn]] void ThrowFileError(const std::string& what, const std::filesystem::path& path, int err) {
   throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(err));
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -69,14 +47,14 @@ void IniFile::Classify(Line& line, bool firstLine) {
     const auto close = text.rfind(']');
     if (close != std::string_view::npos && close > start) {
       line.kind = Kind::kSection;
-      line.name = Trim(text.substr(start + 1, close - start - 1));
+      line.name = TrimmedView(text.substr(start + 1, close - start - 1), kIniBlanks);
       return;
     }
   }
 
   const auto eq = text.find('=', start);
   if (eq == std::string_view::npos) return;
-  const std::string_view key = Trim(text.substr(start, eq - start));
+  const std::string_view key = TrimmedView(text.substr(start, eq - start), kIniBlanks);
   if (key.empty()) return;
   line.kind = Kind::kKey;
   line.name = key;
@@ -106,7 +84,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
 }
 
 IniFile IniFile::Load(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return IniFile();
     ThrowFileError("cannot open", path, errno);
@@ -147,7 +125,7 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
   const auto i = FindKey(section, key);
   if (!i) return std::nullopt;
   const Line& line = lines_[*i];
-  return std::string(Trim(std::string_view(line.text).substr(line.valueAt)));
+  return std::string(TrimmedView(std::string_view(line.text).substr(line.valueAt), kIniBlanks));
 }
 
 std::optional<std::string> IniFile::GetRaw(std::string_view section, std::string_view key) const {
@@ -178,9 +156,9 @@ void IniFile::TerminateLast() {
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-  if (HasLineBreak(section) || Trim(section) != section)
+  if (HasLineBreak(section) || TrimmedView(section, kIniBlanks) != section)
     throw std::invalid_argument("INI section name cannot be written as given");
-  if (key.empty() || HasLineBreak(key) || Trim(key) != key || key.find('=') != std::string_view::npos ||
+  if (key.empty() || HasLineBreak(key) || TrimmedView(key, kIniBlanks) != key || key.find('=') != std::string_view::npos ||
       key.front() == ';' || key.front() == '#' || key.front() == '[')
     throw std::invalid_argument("INI key name cannot be written as given");
   if (HasLineBreak(value)) throw std::invalid_argument("INI value cannot hold a line break");
@@ -246,7 +224,7 @@ std::string IniFile::Serialize() const {
 // refuses the temporary file. Overwriting before truncating keeps the time
 // a reader could see a short file as small as it can be.
 void IniFile::SaveInPlace(const std::filesystem::path& target, const std::filesystem::path& path) const {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
   if (fd.get() < 0) ThrowFileError("cannot write", path, errno);
   const std::string bytes = Serialize();
   std::size_t done = 0;
@@ -297,7 +275,7 @@ void IniFile::Save(const std::filesystem::path& path) const {
     }
   }
   if (raw < 0) ThrowFileError("cannot write", path, EEXIST);
-  Fd fd(raw);
+  UniqueFd fd(raw);
 
   auto fail = [&](int err) {
     ::close(fd.release());
@@ -335,7 +313,7 @@ void IniFile::Save(const std::filesystem::path& path) const {
   }
 
   // Make the rename itself durable; a failure here loses nothing already written.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 

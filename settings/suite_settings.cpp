@@ -1,10 +1,5 @@
 #include "settings/suite_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <pugixml.hpp>
@@ -12,19 +7,14 @@
 #include <utility>
 
 #include "settings/big5.h"
-#include "settings/ascii_text.h"
+#include "settings/bounded_file.h"
+#include "settings/text.h"
 #include "settings/whole_number.h"
 
 namespace avgcost {
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 // Length of the UTF-8 sequence at s[i], or 0 when it is not a valid one.
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
@@ -96,7 +86,7 @@ std::optional<std::string> DeclaredEncoding(std::string_view bytes) {
   const char quote = decl[i];
   const auto close = decl.find(quote, i + 1);
   if (close == std::string_view::npos) return std::nullopt;
-  return Lower(decl.substr(i + 1, close - i - 1));
+  return LowerAscii(decl.substr(i + 1, close - i - 1));
 }
 
 bool IsBig5Name(const std::string& name) {
@@ -186,7 +176,7 @@ class Packet {
     for (pugi::xml_node field : root.child("METADATA").child("FIELDS").children("FIELD")) {
       const pugi::xml_attribute attr = FindAttribute(field, "attrname");
       if (!attr) continue;
-      if (!fields_.insert(Lower(attr.value())).second)
+      if (!fields_.insert(LowerAscii(attr.value())).second)
         Fail(attr.value(), "field " + std::string(attr.value()) + " is declared twice");
     }
 
@@ -194,12 +184,12 @@ class Packet {
     row_ = root.child("ROWDATA").child("ROW");
     std::unordered_set<std::string> seen;
     for (pugi::xml_attribute a : row_.attributes())
-      if (!seen.insert(Lower(a.name())).second)
+      if (!seen.insert(LowerAscii(a.name())).second)
         Fail(a.name(), "field " + std::string(a.name()) + " has two values in the first record");
   }
 
   std::string Text(std::string_view field) const {
-    if (!fields_.contains(Lower(field))) Fail(std::string(field), "field " + std::string(field) + " is missing");
+    if (!fields_.contains(LowerAscii(field))) Fail(std::string(field), "field " + std::string(field) + " is missing");
     return ValidUtf8(FindAttribute(row_, field).value());
   }
 
@@ -223,35 +213,22 @@ class Packet {
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
   const std::string name = file.string();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) throw SettingsError(name, "", "settings file not found");
-    ThrowFileError(name, "cannot open the settings file", errno);
+  BoundedFile read = ReadBoundedFile(file, kMaxSuiteSettingsBytes);
+  switch (read.problem) {
+    case BoundedFile::Problem::kNone:
+      return std::move(read.bytes);
+    case BoundedFile::Problem::kMissing:
+      throw SettingsError(name, "", "settings file not found");
+    case BoundedFile::Problem::kCannotOpen:
+      ThrowFileError(name, "cannot open the settings file", read.error);
+    case BoundedFile::Problem::kCannotRead:
+      ThrowFileError(name, "cannot read the settings file", read.error);
+    case BoundedFile::Problem::kNotRegular:
+      throw SettingsError(name, "", "the settings file is not a regular file");
+    case BoundedFile::Problem::kTooLarge:
+      throw SettingsError(name, "", TooLargeText(read.size));
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowFileError(name, "cannot read the settings file", errno);
-  if (!S_ISREG(st.st_mode)) throw SettingsError(name, "", "the settings file is not a regular file");
-  if (static_cast<unsigned long long>(st.st_size) > kMaxSuiteSettingsBytes)
-    throw SettingsError(name, "", TooLargeText(static_cast<unsigned long long>(st.st_size)));
-
-  // Read one byte past the limit so that a file growing meanwhile is still refused.
-  std::string bytes;
-  char buffer[65536];
-  while (bytes.size() <= kMaxSuiteSettingsBytes) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(name, "cannot read the settings file", errno);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
+  throw SettingsError(name, "", "cannot read the settings file");
 }
 
 std::string Describe(const std::string& file, const std::string& problem) { return file + ": " + problem; }
