@@ -24,6 +24,7 @@
 #include "db/connection.h"
 #include "db/maintenance.h"
 #include "db/result_set.h"
+#include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/movement_ledger.h"
 #include "engine/product_selection.h"
@@ -47,10 +48,10 @@ ConnectionSettings At(const std::string& path) {
 // reads with the same indexes.
 void EnsureRunIndexes(Connection& connection) {
   StatementRunner runner(connection);
-  if (IndexMissing(runner, "IDX_INSTORAGE_SUB1"))
-    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUB1 ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
-  if (IndexMissing(runner, "IDX_INSTORAGE_SUBIK"))
-    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUBIK ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
+  if (IndexMissing(runner, contract::kPurchaseBillIndex))
+    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex + " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
+  if (IndexMissing(runner, contract::kPurchaseProductIndex))
+    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
 }
 
 // Every stocked product's ledger loaded with the run's own statement and

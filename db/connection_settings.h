@@ -6,16 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "db/schema_contract.h"
+
 namespace avgcost {
 
 inline constexpr const char* kDefaultConnectionName = "Lumvex";
-inline constexpr const char* kConnectionsFileName = "connections.ini";
+using contract::kConnectionsFileName;
 
 struct ConnectionSettings {
   std::string driverName = "Interbase";
   // A Firebird connection string: a file path opens the database embedded,
   // "host:path" or "host/port:path" reaches a server.
-  std::string database = "c:\\lumvex\\data\\posdata.gdb";
+  std::string database = R"(c:\lumvex\data\posdata.gdb)";
   std::string roleName = "RoleName";
   std::string userName = "sysdba";
   std::optional<std::string> password;  // never logged, never shown

@@ -15,33 +15,34 @@ bool IndexMissing(StatementRunner& runner, std::string_view indexName) {
 }
 
 void PrepareTempDayAvg(StatementRunner& runner) {
+  const std::string table = contract::kDayAvgTable;
   std::exception_ptr failure;
   try {
-    runner.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = 'TEMP_DAYAVG' "});
+    runner.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = '" + table + "' "});
     if (runner.FieldIsNull(0)) {
-      runner.Execute({"CREATE TABLE TEMP_DAYAVG (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
+      runner.Execute({"CREATE TABLE " + table + " (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
                       "  AVG_COST DOUBLE PRECISION ", ")"});
     }
     // Every purchase row deletes its product's day: without an index that
     // scans the whole table, and a run slows down as the table fills.
-    if (IndexMissing(runner, "IDX_TEMP_DAYAVG"))
-      runner.Execute({"CREATE INDEX IDX_TEMP_DAYAVG ON TEMP_DAYAVG (PROD_ID, CHG_DATE)"});
+    if (IndexMissing(runner, contract::kDayAvgIndex))
+      runner.Execute({std::string("CREATE INDEX ") + contract::kDayAvgIndex + " ON " + table + " (PROD_ID, CHG_DATE)"});
   } catch (...) {
     failure = std::current_exception();
   }
-  runner.Execute({"DELETE FROM TEMP_DAYAVG "});  // its own error wins
+  runner.Execute({"DELETE FROM " + table + " "});  // its own error wins
   if (failure) std::rethrow_exception(failure);
 }
 
 void TriggerSuspension::Suspend(StatementRunner& runner) {
-  for (const char* name : kTriggers) runner.Execute({std::string("ALTER TRIGGER ") + name + " INACTIVE;"});
+  for (const char* name : contract::kStockTriggers) runner.Execute({std::string("ALTER TRIGGER ") + name + " INACTIVE;"});
 }
 
 void TriggerSuspension::Resume(StatementRunner& runner) {
   // Each trigger is tried, whatever happened to the one before: one that
   // stays off must not keep the others off too.
   std::string failed;
-  for (const char* name : kTriggers) {
+  for (const char* name : contract::kStockTriggers) {
     try {
       runner.Execute({std::string("ALTER TRIGGER ") + name + " ACTIVE;"});
     } catch (const ConnectionLostError&) {

@@ -2,6 +2,7 @@
 // Small maintenance steps built on the statement runner.
 #include <string_view>
 
+#include "db/schema_contract.h"
 #include "db/statement_runner.h"
 
 namespace avgcost {
@@ -16,13 +17,10 @@ bool IndexMissing(StatementRunner& runner, std::string_view indexName);
 // is passed on after it, unless the delete fails too.
 void PrepareTempDayAvg(StatementRunner& runner);
 
-// The seven stock triggers that a run switches off while it rewrites costs.
+// The seven stock triggers (contract::kStockTriggers) that a run switches
+// off while it rewrites costs.
 class TriggerSuspension {
  public:
-  static constexpr const char* kTriggers[7] = {
-      "SAL_SUBWTSTORY2",       "SALBK_SUBTRIGGER3",     "SALBK_SUBTRIGGER6",    "POS_SUBUPDATE",
-      "INSTORAGE_SUBTRIGGER3", "INSTORAGE_SUBTRIGGER6", "INSTORAGE_SUBWTSTORY2"};
-
   // Each stops at the first failing statement.
   static void Suspend(StatementRunner& runner);
   static void Resume(StatementRunner& runner);

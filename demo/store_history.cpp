@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "db/schema_contract.h"
 #include "engine/calendar.h"
 #include "settings/big5.h"
 
@@ -471,10 +472,14 @@ class Generator {
   std::vector<int> kits_;
   std::size_t documents_ = 0;
 
-  const std::string purchaseFlag_ = Big5("進貨"), purchaseReturnFlag_ = Big5("進貨退回"), saleFlag_ = Big5("銷貨"),
-                    saleReturnFlag_ = Big5("銷貨退回"), saleDetailFlag_ = Big5("銷售子檔"),
-                    saleReturnDetailFlag_ = Big5("銷退子檔"), transferInFlag_ = Big5("撥入"),
-                    transferOutFlag_ = Big5("撥出"), assemblyFlag_ = Big5("加工成品"), componentFlag_ = Big5("加工原料"),
+  const std::string purchaseFlag_ = Big5(contract::kFlagPurchase),
+                    purchaseReturnFlag_ = Big5(contract::kFlagPurchaseReturn), saleFlag_ = Big5(contract::kFlagSale),
+                    saleReturnFlag_ = Big5(contract::kFlagSaleReturn),
+                    saleDetailFlag_ = Big5(contract::kFlagSalesDetail),
+                    saleReturnDetailFlag_ = Big5(contract::kFlagSalesReturnDetail),
+                    transferInFlag_ = Big5(contract::kFlagTransferIn),
+                    transferOutFlag_ = Big5(contract::kFlagTransferOut),
+                    assemblyFlag_ = Big5(contract::kFlagAssemblyOutput), componentFlag_ = Big5("加工原料"),
                     ordinaryKind_ = Big5("一般"), consignmentKind_ = Big5("寄賣"), adjustmentMemo_ = Big5("調整"),
                     stocktakeMemo_ = Big5("盤點");
 

@@ -1,13 +1,15 @@
 #include "engine/flags.h"
 
+#include "db/schema_contract.h"
 #include "settings/big5.h"
 
 namespace avgcost {
 
 const Flags& Flags::Get() {
-  static const Flags flags{ToBig5("進貨"),     ToBig5("進貨退回"), ToBig5("加工成品"),
-                           ToBig5("銷售子檔"), ToBig5("銷退子檔"), ToBig5("銷貨"),
-                           ToBig5("銷貨退回"), ToBig5("銷門市"),   ToBig5("銷門二")};
+  using namespace contract;
+  static const Flags flags{ToBig5(kFlagPurchase),          ToBig5(kFlagPurchaseReturn), ToBig5(kFlagAssemblyOutput),
+                           ToBig5(kFlagSalesDetail),       ToBig5(kFlagSalesReturnDetail), ToBig5(kFlagSale),
+                           ToBig5(kFlagSaleReturn),        ToBig5(kFlagStoreSale),      ToBig5(kFlagStoreSaleDetail)};
   return flags;
 }
 

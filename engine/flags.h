@@ -1,6 +1,6 @@
 #pragma once
 // The kinds of movement the engine recognises, as the Big5 bytes the
-// database stores.
+// database stores (their texts are in db/schema_contract.h).
 #include <string>
 
 namespace avgcost {

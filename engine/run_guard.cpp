@@ -14,6 +14,11 @@ namespace avgcost {
 namespace {
 
 constexpr const char* kMark = "AVGCOST_RESET";
+const std::string kLockTable = RunGuard::kTable;
+const std::string kCreateLockTable =
+    "CREATE TABLE " + kLockTable + " (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))";
+const std::string kInsertLockRow = "INSERT INTO " + kLockTable + " (ID) VALUES (1)";
+const std::string kGrantLockTable = "GRANT ALL ON " + kLockTable + " TO PUBLIC";
 
 std::string Refusal(const std::string& other) {
   return "Another average cost reset is running on this database" + (other.empty() ? "" : " (" + other + ")") +
@@ -22,24 +27,22 @@ std::string Refusal(const std::string& other) {
 
 // What an administrator does once when a user may not make the table.
 std::string TableProblem(const std::string& user, const std::string& cause) {
-  return std::string("The table ") + RunGuard::kTable +
-         ", which keeps two resets from running at once, cannot be made or used by the database user " + user +
-         ": " + cause +
+  return "The table " + kLockTable +
+         ", which keeps two resets from running at once, cannot be made or used by the database user " + user + ": " +
+         cause +
          "\nAn administrator (SYSDBA or the database owner) must create it once, or run one reset as a user "
-         "allowed to create tables:\n"
-         "  CREATE TABLE AVGCOST_RUN_LOCK (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200));\n"
-         "  INSERT INTO AVGCOST_RUN_LOCK (ID) VALUES (1);\n"
-         "  GRANT ALL ON AVGCOST_RUN_LOCK TO PUBLIC;\n"
-         "Nothing was changed.";
+         "allowed to create tables:\n  " +
+         kCreateLockTable + ";\n  " + kInsertLockRow + ";\n  " + kGrantLockTable + ";\nNothing was changed.";
 }
 
 }  // namespace
 
-RunGuard::RunGuard(ConnectionSettings settings) : lock_([&] {
-    // A second run is refused at once, never queued behind the first.
-    settings.waitOnLocks = false;
-    return settings;
-  }()) {}
+RunGuard::RunGuard(ConnectionSettings settings)
+    : lock_([&] {
+        // A second run is refused at once, never queued behind the first.
+        settings.waitOnLocks = false;
+        return settings;
+      }()) {}
 
 RunGuard::~RunGuard() {
   try {
@@ -50,28 +53,30 @@ RunGuard::~RunGuard() {
 
 void RunGuard::MakeLockRow() {
   StatementRunner runner(lock_);
-  runner.Query({"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'AVGCOST_RUN_LOCK'"});
+  const Lines tableCount{"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + kLockTable + "'"};
+  const Lines rowCount{"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"};
+  runner.Query(tableCount);
   if (runner.FieldValue("N") == 0) {
     try {
-      runner.Execute({"CREATE TABLE AVGCOST_RUN_LOCK (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))"});
+      runner.Execute({kCreateLockTable});
       // Every user of the database must be able to take the lock.
-      runner.Execute({"GRANT ALL ON AVGCOST_RUN_LOCK TO PUBLIC"});
+      runner.Execute({kGrantLockTable});
     } catch (const ConnectionLostError&) {
       throw;
     } catch (const DbError&) {
       // Another run may have made it at the same moment.
-      runner.Query({"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'AVGCOST_RUN_LOCK'"});
+      runner.Query(tableCount);
       if (runner.FieldValue("N") == 0) throw;
     }
   }
-  runner.Query({"SELECT COUNT(*) AS N FROM AVGCOST_RUN_LOCK WHERE ID = 1"});
+  runner.Query(rowCount);
   if (runner.FieldValue("N") != 0) return;
   try {
-    runner.Execute({"INSERT INTO AVGCOST_RUN_LOCK (ID) VALUES (1)"});
+    runner.Execute({kInsertLockRow});
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const DbError&) {
-    runner.Query({"SELECT COUNT(*) AS N FROM AVGCOST_RUN_LOCK WHERE ID = 1"});
+    runner.Query(rowCount);
     if (runner.FieldValue("N") == 0) throw;
   }
 }
@@ -83,11 +88,11 @@ bool RunGuard::TryClaim() {
     lock_.BeginWork();
     StatementRunner runner(lock_);
     const std::string stamp = "pid " + std::to_string(getpid()) + ", started " + FormatYmd(Today());
-    runner.Execute({"UPDATE AVGCOST_RUN_LOCK SET HOLDER = :HOLDER WHERE ID = 1"}, {{"HOLDER", stamp}});
+    runner.Execute({"UPDATE " + kLockTable + " SET HOLDER = :HOLDER WHERE ID = 1"}, {{"HOLDER", stamp}});
     // Only for the refusal message of a user allowed to see this attachment.
-    runner.Query({"SELECT RDB$SET_CONTEXT('USER_SESSION', :MARK, :STAMP || ', user ' || CURRENT_USER)",
-                  "  FROM RDB$DATABASE"},
-                 {{"MARK", std::string(kMark)}, {"STAMP", stamp}});
+    runner.Query(
+        {"SELECT RDB$SET_CONTEXT('USER_SESSION', :MARK, :STAMP || ', user ' || CURRENT_USER)", "  FROM RDB$DATABASE"},
+        {{"MARK", std::string(kMark)}, {"STAMP", stamp}});
   } catch (const LockConflictError&) {
     lock_.RollbackWork();
     return false;
@@ -132,16 +137,17 @@ std::string RunGuard::OtherRun() {
 }
 
 std::vector<std::string> InactiveStockTriggers(Connection& connection) {
+  std::string names;
+  for (const char* name : contract::kStockTriggers) names += std::string(names.empty() ? "" : ", ") + "'" + name + "'";
   std::vector<std::string> off;
   connection.Query(
-      "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 AND RDB$TRIGGER_NAME IN "
-      "('SAL_SUBWTSTORY2', 'SALBK_SUBTRIGGER3', 'SALBK_SUBTRIGGER6', 'POS_SUBUPDATE', 'INSTORAGE_SUBTRIGGER3', "
-      "'INSTORAGE_SUBTRIGGER6', 'INSTORAGE_SUBWTSTORY2')",
+      "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 AND RDB$TRIGGER_NAME IN (" + names +
+          ")",
       {}, [](const std::vector<std::string>&) {},
       [&](std::vector<Value>&& row) { off.push_back(Trim(row[0].AsText())); });
   std::vector<std::string> ordered;
-  for (const char* name : TriggerSuspension::kTriggers)
-    if (std::find(off.begin(), off.end(), name) != off.end()) ordered.push_back(name);
+  for (const char* name : contract::kStockTriggers)
+    if (std::find(off.begin(), off.end(), name) != off.end()) ordered.emplace_back(name);
   return ordered;
 }
 
@@ -152,8 +158,8 @@ bool RestoreAbandonedTriggers(StatementRunner& runner, RunObserver& observer, co
   TriggerSuspension::Resume(runner);
   std::string names;
   for (const auto& name : off) names += (names.empty() ? "" : ", ") + name;
-  observer.InfoLine("前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset): " +
-                    names);
+  observer.InfoLine(
+      "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset): " + names);
   return true;
 }
 

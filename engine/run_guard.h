@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/run_observer.h"
 
@@ -41,7 +42,7 @@ class RunGuard {
   // empty while another reset holds the lock.
   std::string OtherRun();
 
-  static constexpr const char* kTable = "AVGCOST_RUN_LOCK";
+  static constexpr const char* kTable = contract::kRunLockTable;
 
  private:
   void MakeLockRow();

@@ -4,6 +4,7 @@
 
 #include "db/db_error.h"
 #include "db/maintenance.h"
+#include "db/schema_contract.h"
 #include "engine/product_selection.h"
 #include "settings/text.h"
 
@@ -92,12 +93,12 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
 
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
                          const std::string& productId) {
-  if (IndexMissing(runner, "IDX_INSTORAGE_SUB1"))
-    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUB1 ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
+  if (IndexMissing(runner, contract::kPurchaseBillIndex))
+    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex + " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
   FillStandardCosts(runner, scratch, options, productId, true);
 
-  if (IndexMissing(runner, "IDX_INSTORAGE_SUBIK"))
-    runner.Execute({"CREATE INDEX IDX_INSTORAGE_SUBIK ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
+  if (IndexMissing(runner, contract::kPurchaseProductIndex))
+    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
   PrepareTempDayAvg(runner);
 }
 

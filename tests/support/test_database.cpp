@@ -4,7 +4,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "db/maintenance.h"
+#include "db/schema_contract.h"
 #include "db/sql_script.h"
 #include "settings/big5.h"
 
@@ -106,7 +106,7 @@ int TestDatabase::TriggerHits() { return static_cast<int>(Number("SELECT SUM(HIT
 
 std::string TestDatabase::TriggerStates() {
   std::string states;
-  for (const char* name : TriggerSuspension::kTriggers) {
+  for (const char* name : contract::kStockTriggers) {
     Value v = Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + std::string(name) +
                      "'");
     states += v.IsNull() ? "?" : v.AsText();
