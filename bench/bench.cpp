@@ -49,9 +49,11 @@ ConnectionSettings At(const std::string& path) {
 void EnsureRunIndexes(Connection& connection) {
   StatementRunner runner(connection);
   if (IndexMissing(runner, contract::kPurchaseBillIndex))
-    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex + " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
+    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex +
+                    " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
   if (IndexMissing(runner, contract::kPurchaseProductIndex))
-    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
+    runner.Execute(
+        {std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
 }
 
 // Every stocked product's ledger loaded with the run's own statement and
@@ -165,69 +167,68 @@ Figures InChild(const std::function<void(Figures&)>& phase, const char* peakKey)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   std::string database, figuresFile;
-  CLI::App app{"Times a full reset (all stocked products, history on) on DATABASE, and the read and commit floors "
-               "on a copy of it. DATABASE is changed by the run: use a demo database.\n"
-               "Example: avgcost-bench /tmp/demo.fdb"};
+  CLI::App app{
+      "Times a full reset (all stocked products, history on) on DATABASE, and the read and commit floors "
+      "on a copy of it. DATABASE is changed by the run: use a demo database.\n"
+      "Example: avgcost-bench /tmp/demo.fdb"};
   app.add_option("DATABASE", database, "An embedded database file, e.g. made by avgcost-demo")
       ->required()
       ->check(CLI::ExistingFile);
   app.add_option("--figures", figuresFile, "Also write the figures to this file, one 'name value' a line");
   CLI11_PARSE(app, argc, argv);
 
-  try {
-    const std::string copy = database + ".floors.fdb";
-    std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
-    Figures figures = InChild(
-        [&](Figures& f) {
-          Connection connection(At(copy));
-          EnsureRunIndexes(connection);
-          ReadFloor(connection, f);
-        },
-        "read_peak_mib");
-    std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
-    for (auto& [key, value] : InChild(
-             [&](Figures& f) {
-               Connection connection(At(copy));
-               FullRun(connection, f, "floor", true);
-             },
-             "floor_peak_mib"))
-      figures[key] = value;
-    std::filesystem::remove(copy);
-    for (auto& [key, value] : InChild(
-             [&](Figures& f) {
-               Connection connection(At(database));
-               FullRun(connection, f, "run", false);
-             },
-             "run_peak_mib"))
-      figures[key] = value;
+  const std::string copy = database + ".floors.fdb";
+  std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
+  Figures figures = InChild(
+      [&](Figures& f) {
+        Connection connection(At(copy));
+        EnsureRunIndexes(connection);
+        ReadFloor(connection, f);
+      },
+      "read_peak_mib");
+  std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
+  for (auto& [key, value] : InChild(
+           [&](Figures& f) {
+             Connection connection(At(copy));
+             FullRun(connection, f, "floor", true);
+           },
+           "floor_peak_mib"))
+    figures[key] = value;
+  std::filesystem::remove(copy);
+  for (auto& [key, value] : InChild(
+           [&](Figures& f) {
+             Connection connection(At(database));
+             FullRun(connection, f, "run", false);
+           },
+           "run_peak_mib"))
+    figures[key] = value;
 
-    figures["ratio"] = figures["run_s"] / figures["floor_s"];
-    figures["run_products_per_s"] = figures["run_products"] / figures["run_s"];
-    figures["run_rows_per_s"] = figures["run_rows"] / figures["run_s"];
-    figures["floor_rows_per_s"] = figures["floor_rows"] / figures["floor_s"];
+  figures["ratio"] = figures["run_s"] / figures["floor_s"];
+  figures["run_products_per_s"] = figures["run_products"] / figures["run_s"];
+  figures["run_rows_per_s"] = figures["run_rows"] / figures["run_s"];
+  figures["floor_rows_per_s"] = figures["floor_rows"] / figures["floor_s"];
 
-    std::printf("%s\n", database.c_str());
-    std::printf("  read floor    %9.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
-                figures["read_products"], figures["read_rows"], figures["read_peak_mib"]);
-    std::printf("  write floor   %9.2f s  %8.0f ledger rows/s, one commit (%.0f in all), peak %.0f MiB\n",
-                figures["floor_s"], figures["floor_rows_per_s"], figures["floor_commits"], figures["floor_peak_mib"]);
-    std::printf("  full run      %9.2f s  %6.0f products (%0.f failed), %8.0f ledger rows\n", figures["run_s"],
-                figures["run_products"], figures["run_failed"], figures["run_rows"]);
-    std::printf("                %9.1f products/s, %.0f ledger rows/s\n", figures["run_products_per_s"],
-                figures["run_rows_per_s"]);
-    std::printf("                %9.0f reads, %.0f writes, %.0f commits, peak %.0f MiB\n", figures["run_reads"],
-                figures["run_writes"], figures["run_commits"], figures["run_peak_mib"]);
-    std::printf("  full run / write floor = %.2f\n", figures["ratio"]);
-    if (!figuresFile.empty()) {
-      std::ofstream out(figuresFile);
-      out << std::setprecision(17);
-      for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
-    }
-    return figures["run_failed"] == 0 ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "avgcost-bench: %s\n", e.what());
-    return 2;
+  std::printf("%s\n", database.c_str());
+  std::printf("  read floor    %9.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
+              figures["read_products"], figures["read_rows"], figures["read_peak_mib"]);
+  std::printf("  write floor   %9.2f s  %8.0f ledger rows/s, one commit (%.0f in all), peak %.0f MiB\n",
+              figures["floor_s"], figures["floor_rows_per_s"], figures["floor_commits"], figures["floor_peak_mib"]);
+  std::printf("  full run      %9.2f s  %6.0f products (%0.f failed), %8.0f ledger rows\n", figures["run_s"],
+              figures["run_products"], figures["run_failed"], figures["run_rows"]);
+  std::printf("                %9.1f products/s, %.0f ledger rows/s\n", figures["run_products_per_s"],
+              figures["run_rows_per_s"]);
+  std::printf("                %9.0f reads, %.0f writes, %.0f commits, peak %.0f MiB\n", figures["run_reads"],
+              figures["run_writes"], figures["run_commits"], figures["run_peak_mib"]);
+  std::printf("  full run / write floor = %.2f\n", figures["ratio"]);
+  if (!figuresFile.empty()) {
+    std::ofstream out(figuresFile);
+    out << std::setprecision(17);
+    for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
   }
+  return figures["run_failed"] == 0 ? 0 : 1;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "avgcost-bench: %s\n", e.what());
+  return 2;
 }

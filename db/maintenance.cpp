@@ -9,8 +9,8 @@
 namespace avgcost {
 
 bool IndexMissing(StatementRunner& runner, std::string_view indexName) {
-  runner.Query({"SELECT RDB$INDEX_NAME FROM RDB$INDEX_SEGMENTS ",
-                " WHERE RDB$INDEX_NAME = '" + UpperAscii(indexName) + "'"});
+  runner.Query(
+      {"SELECT RDB$INDEX_NAME FROM RDB$INDEX_SEGMENTS ", " WHERE RDB$INDEX_NAME = '" + UpperAscii(indexName) + "'"});
   return runner.FieldIsNull("RDB$INDEX_NAME");
 }
 
@@ -35,7 +35,8 @@ void PrepareTempDayAvg(StatementRunner& runner) {
 }
 
 void TriggerSuspension::Suspend(StatementRunner& runner) {
-  for (const char* name : contract::kStockTriggers) runner.Execute({std::string("ALTER TRIGGER ") + name + " INACTIVE;"});
+  for (const char* name : contract::kStockTriggers)
+    runner.Execute({std::string("ALTER TRIGGER ") + name + " INACTIVE;"});
 }
 
 void TriggerSuspension::Resume(StatementRunner& runner) {

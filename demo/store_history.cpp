@@ -142,11 +142,11 @@ std::string BillId(const char* prefix, const CalendarDate& date, int sequence) {
 }
 
 std::string ProductName(Random& random) {
-  static const char* kFirst[] = {"特級", "有機", "家庭號", "精選", "無糖", "低脂", "經典", "原味", "台灣", "日式",
-                                  "香濃", "輕盈", "高山",   "黑糖", "海鹽", "蜂蜜", "炭焙", "鮮榨", "古早味", "手工"};
-  static const char* kSecond[] = {"鮮奶", "綠茶", "咖啡",   "餅乾", "泡麵",   "洗髮精", "衛生紙", "醬油",
-                                  "白米", "礦泉水", "巧克力", "果汁", "牙膏", "沐浴乳", "吐司", "烏龍茶",
-                                  "豆漿", "米粉", "洗衣精", "奶茶", "花生", "麥片", "肉鬆", "香皂"};
+  static const char* kFirst[] = {"特級", "有機", "家庭號", "精選", "無糖", "低脂", "經典", "原味", "台灣",   "日式",
+                                 "香濃", "輕盈", "高山",   "黑糖", "海鹽", "蜂蜜", "炭焙", "鮮榨", "古早味", "手工"};
+  static const char* kSecond[] = {"鮮奶", "綠茶",   "咖啡",   "餅乾", "泡麵", "洗髮精", "衛生紙", "醬油",
+                                  "白米", "礦泉水", "巧克力", "果汁", "牙膏", "沐浴乳", "吐司",   "烏龍茶",
+                                  "豆漿", "米粉",   "洗衣精", "奶茶", "花生", "麥片",   "肉鬆",   "香皂"};
   static const char* kSize[] = {"小", "中", "大", "特大", "六入", "十二入", "袋裝", "罐裝", "盒裝", "瓶裝"};
   std::string name = kFirst[random.Int(0, std::size(kFirst) - 1)];
   name += kSecond[random.Int(0, std::size(kSecond) - 1)];
@@ -251,8 +251,8 @@ class Generator {
         docs.push_back(std::move(doc));
       }
     };
-    for (int k : {kPurchase, kPurchaseReturn, kSale, kSaleReturn, kPos, kAdjustment, kTransferIn, kTransferOut,
-                  kAssembly})
+    for (int k :
+         {kPurchase, kPurchaseReturn, kSale, kSaleReturn, kPos, kAdjustment, kTransferIn, kTransferOut, kAssembly})
       pack(k);
     random_.Shuffle(docs);
     // Documents spread over the shop's hours, each with a time of its own.
@@ -366,8 +366,7 @@ class Generator {
         for (int i : doc.lines) {
           Product& p = products_[i];
           const double qty = random_.Chance(0.05) ? random_.Int(4, 12) : random_.Int(1, 3);
-          pos_.rows.push_back(
-              Row({bill, Quote(p.id), day, kNull, Qty(qty), Money(qty * p.price), Money(p.cost)}));
+          pos_.rows.push_back(Row({bill, Quote(p.id), day, kNull, Qty(qty), Money(qty * p.price), Money(p.cost)}));
           p.book -= qty;
         }
         break;
@@ -386,8 +385,7 @@ class Generator {
           // Mostly breakage and loss, now and then a find.
           const double change = random_.Chance(0.7) ? -random_.Int(1, 3) : random_.Int(1, 2);
           p.book += change;
-          chgSub_.rows.push_back(
-              Row({bill, key, Quote(p.id), day, Qty(change), Qty(p.book), Money(p.cost)}));
+          chgSub_.rows.push_back(Row({bill, key, Quote(p.id), day, Qty(change), Qty(p.book), Money(p.cost)}));
         }
         break;
       case kTransferIn:
@@ -494,13 +492,14 @@ class Generator {
       "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, NET_COST, STD_COST, ADD_COST, ADD_AMT",
       {},
       true};
-  TableRows sal_{"SAL_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, AMT, AVG_COST", {}, true};
-  TableRows salbk_{"SALBK_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, AMT, AVG_COST", {},
-                   true};
-  TableRows salDet_{"SAL_SUB_DET", "MASTERBILLID, KEYINTIME, PROD_ID, D_PROD_ID, BILL_DATE, FLAG, T_SALQTY, D_COST",
-                    {}, true};
-  TableRows salbkDet_{"SALBK_SUB_DET", "MASTERBILLID, KEYINTIME, PROD_ID, D_PROD_ID, BILL_DATE, FLAG, T_SALQTY, D_COST",
-                      {}, true};
+  TableRows sal_{
+      "SAL_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, AMT, AVG_COST", {}, true};
+  TableRows salbk_{
+      "SALBK_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, AMT, AVG_COST", {}, true};
+  TableRows salDet_{
+      "SAL_SUB_DET", "MASTERBILLID, KEYINTIME, PROD_ID, D_PROD_ID, BILL_DATE, FLAG, T_SALQTY, D_COST", {}, true};
+  TableRows salbkDet_{
+      "SALBK_SUB_DET", "MASTERBILLID, KEYINTIME, PROD_ID, D_PROD_ID, BILL_DATE, FLAG, T_SALQTY, D_COST", {}, true};
   TableRows pos_{"POS_SUB", "POS_NO, PROD_ID, SAL_DATE, FLAG, SAL_QTY, AMT, AVG_COST", {}, true};
   TableRows posDet_{"POS_SUB_DET", "POS_NO, PROD_ID, D_PROD_ID, SAL_DATE, T_SALQTY, D_COST", {}, true};
   TableRows chgMaster_{"CHGQTY_MASTER", "MASTERBILLID, BILL_DATE, MEMO", {}, false};

@@ -8,8 +8,7 @@ ProductSelection BuildProductSelection(const ResetOptions& options, const std::s
   const std::string head = "SELECT PROD_ID,BEFORE_QTY,FIRST_COST FROM PRODUCT";
   if (!Trim(options.productId).empty()) {
     // The id as typed, blanks included; the dates do not narrow it.
-    return {{head, " WHERE STOCK_QTY = 'Y' AND PROD_ID = :PROD_ID ", " ORDER BY PROD_ID "},
-            {{"PROD_ID", productId}}};
+    return {{head, " WHERE STOCK_QTY = 'Y' AND PROD_ID = :PROD_ID ", " ORDER BY PROD_ID "}, {{"PROD_ID", productId}}};
   }
   if (!options.specifiedDateOn) {
     return {{"SELECT PROD_ID,BEFORE_QTY,FIRST_COST FROM PRODUCT  WHERE STOCK_QTY = 'Y' ORDER BY PROD_ID "}, {}};

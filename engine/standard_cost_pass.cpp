@@ -94,11 +94,13 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
                          const std::string& productId) {
   if (IndexMissing(runner, contract::kPurchaseBillIndex))
-    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex + " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
+    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex +
+                    " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
   FillStandardCosts(runner, scratch, options, productId, true);
 
   if (IndexMissing(runner, contract::kPurchaseProductIndex))
-    runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
+    runner.Execute(
+        {std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
   PrepareTempDayAvg(runner);
 }
 

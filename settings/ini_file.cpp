@@ -158,8 +158,8 @@ void IniFile::TerminateLast() {
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   if (HasLineBreak(section) || TrimmedView(section, kIniBlanks) != section)
     throw std::invalid_argument("INI section name cannot be written as given");
-  if (key.empty() || HasLineBreak(key) || TrimmedView(key, kIniBlanks) != key || key.find('=') != std::string_view::npos ||
-      key.front() == ';' || key.front() == '#' || key.front() == '[')
+  if (key.empty() || HasLineBreak(key) || TrimmedView(key, kIniBlanks) != key ||
+      key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '#' || key.front() == '[')
     throw std::invalid_argument("INI key name cannot be written as given");
   if (HasLineBreak(value)) throw std::invalid_argument("INI value cannot hold a line break");
 

@@ -133,8 +133,7 @@ Prepared PrepareText(std::string_view bytes, const std::string& name) {
     p.text = bytes;
     p.encoding = pugi::encoding_latin1;
   } else {
-    throw SettingsError(name, "",
-                        "unsupported text encoding \"" + *declared + "\" (expected UTF-8 or Big5)");
+    throw SettingsError(name, "", "unsupported text encoding \"" + *declared + "\" (expected UTF-8 or Big5)");
   }
   return p;
 }
@@ -162,8 +161,8 @@ class Packet {
     const pugi::xml_parse_result parsed =
         doc_.load_buffer(prepared.text.data(), prepared.text.size(), pugi::parse_default, prepared.encoding);
     if (!parsed) {
-      std::string problem = std::string("not a readable XML data packet: ") + parsed.description() +
-                            " at position " + std::to_string(parsed.offset);
+      std::string problem = std::string("not a readable XML data packet: ") + parsed.description() + " at position " +
+                            std::to_string(parsed.offset);
       if (LooksTruncated(prepared.text)) problem += " (the file ends early; it may be truncated)";
       Fail("", problem);
     }

@@ -73,9 +73,7 @@ Value TestDatabase::Scalar(const std::string& sql, const Params& params) {
   return rows[0][0];
 }
 
-double TestDatabase::Number(const std::string& sql, const Params& params) {
-  return Scalar(sql, params).AsNumber(sql);
-}
+double TestDatabase::Number(const std::string& sql, const Params& params) { return Scalar(sql, params).AsNumber(sql); }
 
 std::string TestDatabase::Text(const std::string& sql, const Params& params) {
   return FromBig5(Scalar(sql, params).AsText());
@@ -107,8 +105,8 @@ int TestDatabase::TriggerHits() { return static_cast<int>(Number("SELECT SUM(HIT
 std::string TestDatabase::TriggerStates() {
   std::string states;
   for (const char* name : contract::kStockTriggers) {
-    Value v = Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + std::string(name) +
-                     "'");
+    Value v =
+        Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + std::string(name) + "'");
     states += v.IsNull() ? "?" : v.AsText();
   }
   return states;
