@@ -1,6 +1,7 @@
 #include "settings/suite_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -179,6 +180,18 @@ TEST_F(SuiteSettingsFile, MissingFileIsAnErrorNamingIt) {
     EXPECT_NE(std::string(e.what()).find("not found"), std::string::npos) << e.what();
   }
   EXPECT_THROW(ReadSuiteSettings(dir_.path(), s), SettingsError);  // a folder
+}
+
+// A FIFO in its place is refused at once, not waited on for a writer.
+TEST_F(SuiteSettingsFile, FifoIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  SuiteSettings s;
+  try {
+    ReadSuiteSettings(file_, s);
+    FAIL() << "expected an error";
+  } catch (const SettingsError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(SuiteSettingsFile, HugeFileIsRefusedUnread) {
