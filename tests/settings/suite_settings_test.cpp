@@ -36,8 +36,7 @@ std::string Packet(const std::vector<std::string>& fields, const std::vector<Pai
 }
 
 const std::vector<std::string> kAll = {"Cost_Tax", "PRICE_DOT", "ADD_PROD", "REP_TITLE"};
-const Pairs kGoodRow = {
-    {"Cost_Tax", "1"}, {"PRICE_DOT", "2"}, {"ADD_PROD", "Y"}, {"REP_TITLE", "平均成本重置作業"}};
+const Pairs kGoodRow = {{"Cost_Tax", "1"}, {"PRICE_DOT", "2"}, {"ADD_PROD", "Y"}, {"REP_TITLE", "平均成本重置作業"}};
 
 // Values that no file read gives, to see which fields were written.
 SuiteSettings Untouched() { return {-7, -7, "untouched", "untouched"}; }
@@ -75,10 +74,10 @@ TEST_F(SuiteSettingsFile, ReadsTheFirstRecord) {
 
 TEST_F(SuiteSettingsFile, NamesMatchWithoutCaseAndExtraFieldsAreIgnored) {
   SuiteSettings s;
-  ReadSuiteSettings(Write(Packet({"OTHER", "cost_tax", "Price_Dot", "add_prod", "Rep_Title"},
-                                 {{{"COST_TAX", "1"}, {"price_dot", "3"}, {"Add_Prod", "N"}, {"rep_title", "T"},
-                                   {"OTHER", "x"}}})),
-                    s);
+  ReadSuiteSettings(
+      Write(Packet({"OTHER", "cost_tax", "Price_Dot", "add_prod", "Rep_Title"},
+                   {{{"COST_TAX", "1"}, {"price_dot", "3"}, {"Add_Prod", "N"}, {"rep_title", "T"}, {"OTHER", "x"}}})),
+      s);
   EXPECT_EQ(s.costTax, 1);
   EXPECT_EQ(s.priceDot, 3);
   EXPECT_EQ(s.addProd, "N");
