@@ -178,7 +178,7 @@ TEST_F(ReliabilityTest, AnEmbeddedDatabaseOpenElsewhereIsSaidPlainly) {
 
 TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
   ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
-  Seed(600);
+  Seed(20000);  // long enough to outlast the first commit
   const std::string connections = ServerConnections();
   test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", connections, "--settings", settings.string()});
   first.ReadLines(20);
@@ -196,7 +196,7 @@ TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
   std::fclose(err);
 
   EXPECT_EQ(first.Wait(), 0) << first.err;
-  EXPECT_NE(first.out.find("P00599重置OK..6"), std::string::npos);
+  EXPECT_NE(first.out.find("P19999重置OK..6"), std::string::npos);
 }
 
 // Holds an update of one row in a transaction of its own through the
