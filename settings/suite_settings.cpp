@@ -192,7 +192,9 @@ class Packet {
     return ValidUtf8(FindAttribute(row_, field).value());
   }
 
-  int Number(std::string_view field) const { return WholeNumberOr(Text(field), 0); }
+  // Blanks around the number are no part of it: "1 " is 1, not the
+  // fallback (which would silently choose the net cost basis).
+  int Number(std::string_view field) const { return WholeNumberOr(Trim(Text(field)), 0); }
 
  private:
   [[noreturn]] void Fail(const std::string& field, const std::string& problem) const {

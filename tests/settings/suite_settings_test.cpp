@@ -84,6 +84,19 @@ TEST_F(SuiteSettingsFile, NamesMatchWithoutCaseAndExtraFieldsAreIgnored) {
   EXPECT_EQ(s.repTitle, "T");
 }
 
+TEST_F(SuiteSettingsFile, BlanksAroundANumberAreNoPartOfIt) {
+  for (const char* text : {"1 ", " 1", "\t1", " 1 "}) {
+    SCOPED_TRACE(text);
+    SuiteSettings s = Untouched();
+    ReadSuiteSettings(Write(Packet(kAll, {{{"Cost_Tax", text}, {"PRICE_DOT", " 2"}}})), s);
+    EXPECT_EQ(s.costTax, 1);
+    EXPECT_EQ(s.priceDot, 2);
+  }
+  SuiteSettings s = Untouched();
+  ReadSuiteSettings(Write(Packet(kAll, {{{"Cost_Tax", "1 1"}}})), s);
+  EXPECT_EQ(s.costTax, 0);  // the rest of the rule stands
+}
+
 TEST_F(SuiteSettingsFile, NullsAndNonNumbersReadAsZeroOrEmpty) {
   SuiteSettings s = Untouched();
   // Cost_Tax not a whole number, PRICE_DOT and REP_TITLE null (no attribute).
