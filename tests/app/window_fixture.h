@@ -28,11 +28,6 @@ struct SuiteFile {
 };
 std::string SuiteFileXml(const SuiteFile& file);
 
-// Products P00000.. with 10 at 5 opening and a purchase of 10 at 7 on
-// `purchaseDate` each (each ends at 6), enough of them for a run that lasts;
-// loaded in blocks to be quick.
-void SeedProducts(TestDatabase& db, int count, const std::string& purchaseDate = "2024/01/02");
-
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 

@@ -57,22 +57,9 @@ class GuardTest : public ::testing::Test {
     }
   }
 
-  // Products P00000.. with 10 at 5 opening and a purchase of 10 at 7: each
-  // ends at 6. Seeded embedded, before the server opens the file.
+  // Seeded embedded, then let go: the run under test attaches on its own.
   void Seed(int products) {
-    for (int first = 0; first < products; first += 100) {
-      std::string block = "EXECUTE BLOCK AS BEGIN\n";
-      for (int i = first; i < std::min(products, first + 100); ++i) {
-        char id[16];
-        std::snprintf(id, sizeof id, "P%05d", i);
-        block += std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
-                 "', 'Y', 10, 5);\n";
-        block += std::string("INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, "
-                             "NET_COST, STD_COST, AMT) VALUES ('") +
-                 id + "', '2024/01/02', '240102-090000 001', '進貨', 10, 0, 7, 7, 70);\n";
-      }
-      db.Exec(block + "END");
-    }
+    SeedProducts(db, products);
     db.Disconnect();
   }
 

@@ -1,5 +1,8 @@
 #include "support/test_database.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -110,6 +113,22 @@ std::string TestDatabase::TriggerStates() {
     states += v.IsNull() ? "?" : v.AsText();
   }
   return states;
+}
+
+void SeedProducts(TestDatabase& db, int count, const std::string& purchaseDate) {
+  for (int first = 0; first < count; first += 100) {
+    std::string block = "EXECUTE BLOCK AS BEGIN\n";
+    for (int i = first; i < std::min(count, first + 100); ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "P%05d", i);
+      block += std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
+               "', 'Y', 10, 5);\n";
+      block += std::string("INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, "
+                           "NET_COST, STD_COST, AMT) VALUES ('") +
+               id + "', '" + purchaseDate + "', '240102-090000 001', '進貨', 10, 0, 7, 7, 70);\n";
+    }
+    db.Exec(block + "END");
+  }
 }
 
 }  // namespace avgcost::test

@@ -63,4 +63,9 @@ class TestDatabase {
 // The schema database is built once per test program and copied per test.
 std::string SchemaTemplatePath();
 
+// Products P00000.. with 10 at 5 opening and a purchase of 10 at 7 on
+// `purchaseDate`: each ends at 6. Loaded in blocks so a long run is quick
+// to make.
+void SeedProducts(TestDatabase& db, int count, const std::string& purchaseDate = "2024/01/02");
+
 }  // namespace avgcost::test
