@@ -289,22 +289,19 @@ void Connection::DropTransaction(bool commit) noexcept {
   }
 }
 
-void Connection::Execute(const std::string& text, const Params& params) {
-  bool ddl = false;
+// Runs `once` until it stands: again after a cancel that was meant for an
+// earlier statement, and, for a single statement outside a unit of work
+// (`conflictMayRetry`), after an update conflict, since it commits on its
+// own and can simply run again.
+template <class Fn, class Pred>
+void Connection::WithRetries(Fn once, Pred conflictMayRetry) {
   for (int attempt = 1;; ++attempt) {
     const std::uint64_t cancelledBefore = cancelledSerial_.load();
     try {
-      ITransaction* tra = Transaction();
-      PreparedStatement& statement = Prepare(text);
-      ddl = statement.IsDdl();
-      ++stats_.writes;
-      Guarded([&] { statement.Execute(tra, params); });
-      break;
+      once();
+      return;
     } catch (const FbException& e) {
-      if (ddl) statements_.clear();
-      // A single statement that commits on its own can simply run again.
-      if (!inWork_ && !ddl && attempt < kConflictAttempts && IsUpdateConflict(e.getStatus())) continue;
-      // A cancel meant for an earlier statement is not this one's.
+      if (!inWork_ && conflictMayRetry() && attempt < kConflictAttempts && IsUpdateConflict(e.getStatus())) continue;
       if (attempt == 1 && HasCode(e.getStatus(), isc_cancelled) && cancelledSerial_.load() == cancelledBefore)
         continue;
       Failed(e);
@@ -313,6 +310,24 @@ void Connection::Execute(const std::string& text, const Params& params) {
       throw;
     }
   }
+}
+
+void Connection::Execute(const std::string& text, const Params& params) {
+  bool ddl = false;
+  WithRetries(
+      [&] {
+        ITransaction* tra = Transaction();
+        PreparedStatement& statement = Prepare(text);
+        ddl = statement.IsDdl();
+        ++stats_.writes;
+        try {
+          Guarded([&] { statement.Execute(tra, params); });
+        } catch (const FbException&) {
+          if (ddl) statements_.clear();
+          throw;
+        }
+      },
+      [&] { return !ddl; });
   StatementDone(ddl);
 }
 
@@ -349,24 +364,15 @@ void Connection::Reconnect() {
 void Connection::Query(const std::string& text, const Params& params,
                        const std::function<void(const std::vector<std::string>&)>& onColumns,
                        const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows) {
-  for (int attempt = 1;; ++attempt) {
-    const std::uint64_t cancelledBefore = cancelledSerial_.load();
-    try {
-      ITransaction* tra = Transaction();
-      PreparedStatement& statement = Prepare(text);
-      ++stats_.reads;
-      onColumns(statement.ColumnNames());
-      Guarded([&] { stats_.rowsFetched += statement.Query(attachment_.get(), tra, params, onRow, maxRows); });
-      break;
-    } catch (const FbException& e) {
-      if (attempt == 1 && HasCode(e.getStatus(), isc_cancelled) && cancelledSerial_.load() == cancelledBefore)
-        continue;
-      Failed(e);
-    } catch (...) {
-      EndStatementTransaction();
-      throw;
-    }
-  }
+  WithRetries(
+      [&] {
+        ITransaction* tra = Transaction();
+        PreparedStatement& statement = Prepare(text);
+        ++stats_.reads;
+        onColumns(statement.ColumnNames());
+        Guarded([&] { stats_.rowsFetched += statement.Query(attachment_.get(), tra, params, onRow, maxRows); });
+      },
+      [] { return false; });
   if (!inWork_) Commit();
 }
 

@@ -108,6 +108,8 @@ class Connection {
   Firebird::ITransaction* Transaction();
   template <class Fn>
   void Guarded(Fn fn);
+  template <class Fn, class Pred>
+  void WithRetries(Fn once, Pred conflictMayRetry);
 
   ConnectionSettings settings_;
   FbRef<Firebird::IAttachment> attachment_;

@@ -340,12 +340,19 @@ void ResetRun::PrepareProductForPreview(const ResetOptions& options, const std::
   FillStandardCosts(runner_, previewScratch_, one, id, false);
 }
 
+namespace {
+
+// How a loop that ended early ended, for the information log.
+std::string EarlyEndLine(const RunSummary& summary) {
+  return (summary.end == RunEnd::Stopped ? "stopped after " : "connection lost after ") +
+         std::to_string(summary.productsDone) + " of " + std::to_string(summary.products) + " products";
+}
+
+}  // namespace
+
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
   if (preview_) {
-    if (summary.end != RunEnd::Complete)
-      observer_.InfoLine((summary.end == RunEnd::Stopped ? "stopped after " : "connection lost after ") +
-                         std::to_string(summary.productsDone) + " of " + std::to_string(summary.products) +
-                         " products");
+    if (summary.end != RunEnd::Complete) observer_.InfoLine(EarlyEndLine(summary));
     observer_.InfoLine("預覽結束：未寫入任何資料 (preview ended: nothing was written)");
     return;
   }
@@ -354,9 +361,7 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
   observer_.InfoLine("STEP6..ok");
   // A loop that ended early is no completed run: it is not recorded as one.
   if (summary.end != RunEnd::Complete) {
-    const std::string counts = std::to_string(summary.productsDone) + " of " + std::to_string(summary.products);
-    observer_.InfoLine(summary.end == RunEnd::Stopped ? "stopped after " + counts + " products"
-                                                      : "connection lost after " + counts + " products");
+    observer_.InfoLine(EarlyEndLine(summary));
     return;
   }
   observer_.InfoLine("成本重置完成...!");
