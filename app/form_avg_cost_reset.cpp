@@ -19,13 +19,14 @@
 #include <exception>
 #include <memory>
 
+#include "app/cost_change_tab.h"
 #include "app/masked_date_edit.h"
 #include "app/radio_group.h"
-#include "app/cost_change_tab.h"
 #include "app/run_controller.h"
 #include "app/run_records.h"
 #include "app/window_fonts.h"
 #include "db/connection_settings.h"
+#include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/run_guard.h"
 #include "settings/remembered_state.h"
@@ -38,7 +39,9 @@ namespace {
 
 const QColor kPanelColour(255, 255, 128);  // light yellow
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QFrame* MakePanel(const char* name, bool coloured, QWidget* parent) {
   auto* panel = new QFrame(parent);
@@ -136,8 +139,8 @@ void TFormAvgCostReSet::BuildControls() {
   edit1_ = new QLineEdit(panel1_);
   edit1_->setObjectName(QStringLiteral("Edit1"));
   edit1_->setGeometry(238, 11, 121, 21);
-  radioGroup1_ = new RadioGroup(QStringLiteral("指定條件"), {QStringLiteral("進退商品"), QStringLiteral("異動商品")}, 2,
-                                panel1_);
+  radioGroup1_ =
+      new RadioGroup(QStringLiteral("指定條件"), {QStringLiteral("進退商品"), QStringLiteral("異動商品")}, 2, panel1_);
   radioGroup1_->setObjectName(QStringLiteral("RadioGroup1"));
   radioGroup1_->setGeometry(365, 2, 169, 35);
   radioGroup1_->SetItemIndex(0);
@@ -226,7 +229,7 @@ void TFormAvgCostReSet::FormCreate() {
   // Each step needs the one before: a failure skips the rest, and the
   // window opens with what was set so far.
   try {
-    ReadSuiteSettings(environment_.folder / kSuiteSettingsFileName, suite_);
+    ReadSuiteSettings(environment_.folder / contract::kSuiteSettingsFileName, suite_);
   } catch (const std::exception& e) {
     suiteFailure_ = FromUtf8(e.what());
     ShowError(tr("The suite settings could not be read:\n%1").arg(suiteFailure_));
@@ -269,7 +272,7 @@ void TFormAvgCostReSet::RestoreTriggersLeftOff(StatementRunner& runner) {
 
 void TFormAvgCostReSet::FormShow() {
   try {
-    const RememberedState state = LoadRememberedState(environment_.folder / kRememberedStateFileName);
+    const RememberedState state = LoadRememberedState(environment_.folder / contract::kRememberedStateFileName);
     maskEdit2_->SetMaskText(FromUtf8(state.stocktakeText));
     checkBox3_->setChecked(state.stocktakeOn);
     edit1_->clear();
@@ -282,7 +285,7 @@ void TFormAvgCostReSet::FormClose() {
   // An unwritable Bill.ini is reported but does not keep the window open:
   // the operator must always be able to leave.
   try {
-    SaveRememberedState(environment_.folder / kRememberedStateFileName,
+    SaveRememberedState(environment_.folder / contract::kRememberedStateFileName,
                         {maskEdit2_->MaskText().toStdString(), checkBox3_->isChecked()});
   } catch (const std::exception& e) {
     ShowError(FromUtf8(e.what()));
@@ -291,7 +294,7 @@ void TFormAvgCostReSet::FormClose() {
 
 ConnectionSettings TFormAvgCostReSet::LoadSettings() const {
   const QString database = qEnvironmentVariable(kDatabaseVariable);
-  return ResolveConnectionSettings(environment_.folder / kConnectionsFileName, kDefaultConnectionName,
+  return ResolveConnectionSettings(environment_.folder / contract::kConnectionsFileName, kDefaultConnectionName,
                                    database.isEmpty() ? std::nullopt : std::optional(database.toStdString()));
 }
 
@@ -434,7 +437,7 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
 // half typed.
 bool TFormAvgCostReSet::RunRefused() {
   if (!suiteFailure_.isEmpty()) {
-    const QString file = QString::fromStdString((environment_.folder / kSuiteSettingsFileName).string());
+    const QString file = QString::fromStdString((environment_.folder / contract::kSuiteSettingsFileName).string());
     ShowError(tr("No run: the suite settings %1 could not be read when the window opened (%2). Correct the file "
                  "(it must hold the fields Cost_Tax, PRICE_DOT, ADD_PROD and REP_TITLE) and start the program "
                  "again. Nothing was changed.")

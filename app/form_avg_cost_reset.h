@@ -44,8 +44,6 @@ struct WindowEnvironment {
   std::function<void(const QString&)> showError;
 };
 
-inline constexpr const char* kSuiteSettingsFileName = "Zintova.dat";
-inline constexpr const char* kRememberedStateFileName = "Bill.ini";
 // Replaces the database of the named connection (and stands in for a
 // missing connections.ini), so a demo runs without editing that file.
 inline constexpr const char* kDatabaseVariable = "AVGCOST_DATABASE";

@@ -12,12 +12,13 @@
 #include "db/connection.h"
 #include "db/connection_settings.h"
 #include "db/db_error.h"
+#include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/cost_report.h"
 #include "engine/observer_fan.h"
 #include "engine/reset_run.h"
-#include "engine/run_log_file.h"
 #include "engine/run_guard.h"
+#include "engine/run_log_file.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
@@ -51,8 +52,7 @@ int WriteOutputs(const BatchOptions& batch, const CostReport& report, const std:
     report.WriteCsv(text);
     std::fputs(text.str().c_str(), out);
     std::fflush(out);
-  } else if (!batch.reportFile.empty() &&
-             !toFile(batch.reportFile, [&](std::ostream& s) { report.WriteCsv(s); })) {
+  } else if (!batch.reportFile.empty() && !toFile(batch.reportFile, [&](std::ostream& s) { report.WriteCsv(s); })) {
     return kExitRunFailed;
   }
   if (!batch.traceFile.empty() && !toFile(batch.traceFile, [&](std::ostream& s) { WriteTraceCsv(s, trace); }))
@@ -88,7 +88,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   std::unique_ptr<Connection> connection;
   try {
     try {
-      ReadSuiteSettings(batch.settingsFile.empty() ? SuiteFolder() / "Zintova.dat"
+      ReadSuiteSettings(batch.settingsFile.empty() ? SuiteFolder() / contract::kSuiteSettingsFileName
                                                    : std::filesystem::path(batch.settingsFile),
                         suite);
     } catch (const std::exception& e) {
@@ -163,8 +163,10 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   const std::string& database = connection->Settings().database;
   std::error_code ec;
   if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec)) {
-    std::fprintf(err, "avgcost-batch: the database file %s was removed while the run lasted; nothing it wrote "
-                      "remains.\n", database.c_str());
+    std::fprintf(err,
+                 "avgcost-batch: the database file %s was removed while the run lasted; nothing it wrote "
+                 "remains.\n",
+                 database.c_str());
     return kExitRunFailed;
   }
   if (int status = WriteOutputs(batch, report, trace.points, out, err); status != kExitOk) return status;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/db_error.h"
+#include "db/schema_contract.h"
 #include "settings/bounded_file.h"
 #include "settings/ini_file.h"
 #include "settings/suite_folder.h"
@@ -140,6 +141,6 @@ std::filesystem::path ExecutableFolder() {
   return exe.parent_path();
 }
 
-std::filesystem::path DefaultConnectionsFile() { return SuiteFolder() / kConnectionsFileName; }
+std::filesystem::path DefaultConnectionsFile() { return SuiteFolder() / contract::kConnectionsFileName; }
 
 }  // namespace avgcost

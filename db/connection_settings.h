@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "db/schema_contract.h"
-
 namespace avgcost {
 
 inline constexpr const char* kDefaultConnectionName = "Lumvex";
-using contract::kConnectionsFileName;
 
 struct ConnectionSettings {
   std::string driverName = "Interbase";
