@@ -64,10 +64,10 @@ void ReadFloor(Connection& connection, Figures& figures) {
   ResetOptions all;
   all.specifiedDateOn = false;
   connection.BeginWork();
-  SelectProducts(connection, products, all, "");
+  SelectProducts(connection, products, all, {});
   std::size_t count = 0, rows = 0;
   for (; !products.Eof(); products.Next()) {
-    LoadLedger(connection, ledger, products.Text("PROD_ID"), "", 0, ResetMode::General);
+    LoadLedger(connection, ledger, products.Text("PROD_ID"), {}, 0, ResetMode::General);
     rows += ledger.RowCount();
     ++count;
   }

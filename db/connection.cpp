@@ -10,6 +10,8 @@
 #include "db/fb_status.h"
 #include "db/named_parameters.h"
 #include "db/value_codec.h"
+#include "settings/big5.h"
+#include "settings/text.h"
 
 namespace avgcost {
 
@@ -18,8 +20,9 @@ using namespace Firebird;
 // A statement prepared once and kept while its text stays the same.
 class PreparedStatement {
  public:
-  PreparedStatement(IAttachment* attachment, ITransaction* tra, const std::string& text, int dialect)
-      : PreparedStatement(attachment, tra, ToPositional(text), dialect) {}
+  // `sql` is source text; the database receives it as Big5.
+  PreparedStatement(IAttachment* attachment, ITransaction* tra, std::string_view sql, int dialect)
+      : PreparedStatement(attachment, tra, ToPositional(sql), dialect) {}
 
   ~PreparedStatement() {
     try {
@@ -61,16 +64,16 @@ class PreparedStatement {
 
  private:
   PreparedStatement(IAttachment* attachment, ITransaction* tra, PositionalText positional, int dialect)
-      : statement_(Prepared(attachment, tra, positional.text, dialect)),
+      : statement_(Prepared(attachment, tra, ToBig5(positional.text), dialect)),
         output_(OutputOf(statement_.get())),
         input_(std::move(positional.names)) {
     Status status;
     type_ = statement_->getType(&status);
   }
 
-  static IStatement* Prepared(IAttachment* attachment, ITransaction* tra, const std::string& text, int dialect) {
+  static IStatement* Prepared(IAttachment* attachment, ITransaction* tra, const Big5Text& text, int dialect) {
     Status status;
-    return attachment->prepare(&status, tra, 0, text.c_str(), dialect, IStatement::PREPARE_PREFETCH_METADATA);
+    return attachment->prepare(&status, tra, 0, text.Bytes().c_str(), dialect, IStatement::PREPARE_PREFETCH_METADATA);
   }
 
   static FbRef<IMessageMetadata> OutputOf(IStatement* statement) {
@@ -149,14 +152,14 @@ void Connection::Open() {
     if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened)) {
       if (!IsEmbeddedDatabase(settings_.database))
         throw ConnectError("The server cannot open the database " + settings_.database +
-                           ": a program on the server's machine has the file open without the server (embedded), "
-                           "which admits no one else. Close that program, or have it reach the database through "
-                           "the server too, and try again.",
+                               ": a program on the server's machine has the file open without the server (embedded), "
+                               "which admits no one else. Close that program, or have it reach the database through "
+                               "the server too, and try again.",
                            CodesOf(e.getStatus()));
       throw ConnectError("The database " + settings_.database +
-                         " is open in another program on this machine; a database opened without a server admits "
-                         "one program at a time. Close the other program, or reach the database through a Firebird "
-                         "server (host:path), and try again.",
+                             " is open in another program on this machine; a database opened without a server admits "
+                             "one program at a time. Close the other program, or reach the database through a Firebird "
+                             "server (host:path), and try again.",
                          CodesOf(e.getStatus()));
     }
     throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()),
@@ -221,7 +224,7 @@ ITransaction* Connection::Transaction() {
   return transaction_.get();
 }
 
-PreparedStatement& Connection::Prepare(const std::string& text) {
+PreparedStatement& Connection::Prepare(std::string_view text) {
   auto it = statements_.find(text);
   if (it != statements_.end()) return *it->second;
   ITransaction* tra = Transaction();
@@ -231,7 +234,19 @@ PreparedStatement& Connection::Prepare(const std::string& text) {
     // Definitions change under prepared statements: let them go first.
     statements_.clear();
   }
-  return *statements_.emplace(text, std::move(statement)).first->second;
+  return *statements_.emplace(std::string(text), std::move(statement)).first->second;
+}
+
+// A failing statement names itself by its first line; the line is only
+// cut out when something failed.
+template <class Fn>
+void Connection::InStatement(std::string_view text, Fn fn) {
+  try {
+    fn();
+  } catch (DbError& e) {
+    e.AddContext(StatementContext(text));
+    throw;
+  }
 }
 
 namespace {
@@ -302,8 +317,7 @@ void Connection::WithRetries(Fn once, Pred conflictMayRetry) {
       return;
     } catch (const FbException& e) {
       if (!inWork_ && conflictMayRetry() && attempt < kConflictAttempts && IsUpdateConflict(e.getStatus())) continue;
-      if (attempt == 1 && HasCode(e.getStatus(), isc_cancelled) && cancelledSerial_.load() == cancelledBefore)
-        continue;
+      if (attempt == 1 && HasCode(e.getStatus(), isc_cancelled) && cancelledSerial_.load() == cancelledBefore) continue;
       Failed(e);
     } catch (...) {
       EndStatementTransaction();
@@ -312,23 +326,25 @@ void Connection::WithRetries(Fn once, Pred conflictMayRetry) {
   }
 }
 
-void Connection::Execute(const std::string& text, const Params& params) {
+void Connection::Execute(std::string_view text, const Params& params) {
   bool ddl = false;
-  WithRetries(
-      [&] {
-        ITransaction* tra = Transaction();
-        PreparedStatement& statement = Prepare(text);
-        ddl = statement.IsDdl();
-        ++stats_.writes;
-        try {
-          Guarded([&] { statement.Execute(tra, params); });
-        } catch (const FbException&) {
-          if (ddl) statements_.clear();
-          throw;
-        }
-      },
-      [&] { return !ddl; });
-  StatementDone(ddl);
+  InStatement(text, [&] {
+    WithRetries(
+        [&] {
+          ITransaction* tra = Transaction();
+          PreparedStatement& statement = Prepare(text);
+          ddl = statement.IsDdl();
+          ++stats_.writes;
+          try {
+            Guarded([&] { statement.Execute(tra, params); });
+          } catch (const FbException&) {
+            if (ddl) statements_.clear();
+            throw;
+          }
+        },
+        [&] { return !ddl; });
+    StatementDone(ddl);
+  });
 }
 
 void Connection::Failed(const FbException& e) {
@@ -340,11 +356,10 @@ void Connection::Failed(const FbException& e) {
   EndStatementTransaction();
   // A row lock wait that runs out reports itself as a deadlock, not as a
   // lock timeout: tell it by the time the statement spent.
-  const bool waitedOut =
-      HasCode(status, isc_lock_timeout) ||
-      (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
-       std::chrono::steady_clock::now() - t_statementStart >=
-           std::chrono::seconds(lockWaitSeconds_) - std::chrono::milliseconds(500));
+  const bool waitedOut = HasCode(status, isc_lock_timeout) ||
+                         (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
+                          std::chrono::steady_clock::now() - t_statementStart >=
+                              std::chrono::seconds(lockWaitSeconds_) - std::chrono::milliseconds(500));
   ThrowDbError(status, waitedOut);
 }
 
@@ -361,19 +376,21 @@ void Connection::Reconnect() {
   Open();
 }
 
-void Connection::Query(const std::string& text, const Params& params,
+void Connection::Query(std::string_view text, const Params& params,
                        const std::function<void(const std::vector<std::string>&)>& onColumns,
                        const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows) {
-  WithRetries(
-      [&] {
-        ITransaction* tra = Transaction();
-        PreparedStatement& statement = Prepare(text);
-        ++stats_.reads;
-        onColumns(statement.ColumnNames());
-        Guarded([&] { stats_.rowsFetched += statement.Query(attachment_.get(), tra, params, onRow, maxRows); });
-      },
-      [] { return false; });
-  if (!inWork_) Commit();
+  InStatement(text, [&] {
+    WithRetries(
+        [&] {
+          ITransaction* tra = Transaction();
+          PreparedStatement& statement = Prepare(text);
+          ++stats_.reads;
+          onColumns(statement.ColumnNames());
+          Guarded([&] { stats_.rowsFetched += statement.Query(attachment_.get(), tra, params, onRow, maxRows); });
+        },
+        [] { return false; });
+    if (!inWork_) Commit();
+  });
 }
 
 void Connection::BeginWork(int lockWaitSeconds) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "db/connection_settings.h"
 #include "db/fb_handle.h"
@@ -50,11 +51,16 @@ class Connection {
   // Creates an empty database (dialect 3, forced writes on) at `database`.
   static void CreateDatabase(const std::string& database, const ConnectionSettings& settings);
 
-  // Runs `text` (database bytes) as a statement without a result.
-  void Execute(const std::string& text, const Params& params);
+  // The one way a statement reaches the database. `text` is UTF-8 source
+  // text, sent as Big5 and prepared once per connection; parameter texts
+  // are database bytes already. A failure raises DbError with the
+  // statement's first line as its context.
+  //
+  // Runs `text` as a statement without a result.
+  void Execute(std::string_view text, const Params& params);
   // Runs `text` as a query and hands each row to `onRow`; `onColumns`
   // receives the column names first. Stops after `maxRows` rows (0: all).
-  void Query(const std::string& text, const Params& params,
+  void Query(std::string_view text, const Params& params,
              const std::function<void(const std::vector<std::string>&)>& onColumns,
              const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows = 0);
 
@@ -98,7 +104,9 @@ class Connection {
  private:
   [[noreturn]] void Failed(const Firebird::FbException& e);
   void Abandon();
-  PreparedStatement& Prepare(const std::string& text);
+  PreparedStatement& Prepare(std::string_view text);
+  template <class Fn>
+  void InStatement(std::string_view text, Fn fn);
   void StartTransaction();
   void StatementDone(bool changedDefinitions);
   void EndStatementTransaction();
@@ -114,7 +122,7 @@ class Connection {
   ConnectionSettings settings_;
   FbRef<Firebird::IAttachment> attachment_;
   FbRef<Firebird::ITransaction> transaction_;
-  std::map<std::string, std::unique_ptr<PreparedStatement>> statements_;
+  std::map<std::string, std::unique_ptr<PreparedStatement>, std::less<>> statements_;
   ConnectionStats stats_;
   bool inWork_ = false;
   int lockWaitSeconds_ = 0;

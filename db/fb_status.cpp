@@ -18,8 +18,8 @@ namespace {
 const ISC_STATUS* Vector(const IStatus* status) { return const_cast<IStatus*>(status)->getErrors(); }
 
 bool IsConnectionLost(const IStatus* status) {
-  for (ISC_STATUS code : {isc_conn_lost, isc_network_error, isc_net_read_err, isc_net_write_err, isc_att_shutdown,
-                          isc_shutdown})
+  for (ISC_STATUS code :
+       {isc_conn_lost, isc_network_error, isc_net_read_err, isc_net_write_err, isc_att_shutdown, isc_shutdown})
     if (HasCode(status, code)) return true;
   return false;
 }
@@ -39,7 +39,7 @@ std::string FormatStatus(const IStatus* status) {
     }
     text += *p;
   }
-  return FromBig5(text);
+  return FromBig5(Big5Text(std::move(text)));
 }
 
 bool HasCode(const IStatus* status, ISC_STATUS code) {
@@ -62,8 +62,7 @@ FbCodes CodesOf(const IStatus* status) {
 }
 
 bool IsUpdateConflict(const IStatus* status) {
-  return HasCode(status, isc_update_conflict) || HasCode(status, isc_deadlock) ||
-         HasCode(status, isc_lock_conflict);
+  return HasCode(status, isc_update_conflict) || HasCode(status, isc_deadlock) || HasCode(status, isc_lock_conflict);
 }
 
 ErrorCategory CategoryOf(const IStatus* status) {
@@ -82,10 +81,14 @@ void ThrowDbError(const IStatus* status, bool waitedOut) {
   std::string message = FormatStatus(status);
   FbCodes codes = CodesOf(status);
   switch (const ErrorCategory category = CategoryOf(status)) {
-    case ErrorCategory::ConnectionLost: throw ConnectionLostError(message, std::move(codes));
-    case ErrorCategory::Cancelled: throw CancelledError(message, std::move(codes));
-    case ErrorCategory::LockConflict: throw LockConflictError(message, waitedOut, std::move(codes));
-    default: throw DbError(message, category, std::move(codes));
+    case ErrorCategory::ConnectionLost:
+      throw ConnectionLostError(message, std::move(codes));
+    case ErrorCategory::Cancelled:
+      throw CancelledError(message, std::move(codes));
+    case ErrorCategory::LockConflict:
+      throw LockConflictError(message, waitedOut, std::move(codes));
+    default:
+      throw DbError(message, category, std::move(codes));
   }
 }
 

@@ -15,7 +15,7 @@ Firebird::IMaster* Master();
 class Status : public Firebird::ThrowStatusWrapper {
  public:
   Status() : ThrowStatusWrapper(Master()->getStatus()) {}
-  ~Status() { dispose(); }
+  ~Status() override { dispose(); }
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
 };

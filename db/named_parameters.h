@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/text.h"
-
 namespace avgcost {
 
 struct PositionalText {

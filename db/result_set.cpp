@@ -1,8 +1,7 @@
 #include "db/result_set.h"
 
 #include "db/db_error.h"
-#include "db/named_parameters.h"
-#include "settings/big5.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {
@@ -16,16 +15,14 @@ void ResultSet::Close() {
   position_ = 0;
 }
 
-void ResultSet::Load(Connection& connection, const std::string& textUtf8, const Params& params) {
+void ResultSet::Load(Connection& connection, std::string_view textUtf8, const Params& params) {
   Close();
   if (textUtf8.empty()) throw DbError("The dataset has no statement to open");
   std::vector<std::string> columns;
   std::vector<std::vector<Value>> rows;
-  InContext(StatementContext(textUtf8), [&] {
-    connection.Query(
-        ToBig5(textUtf8), params, [&](const std::vector<std::string>& names) { columns = names; },
-        [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
-  });
+  connection.Query(
+      textUtf8, params, [&](const std::vector<std::string>& names) { columns = names; },
+      [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
   columns_ = std::move(columns);
   rows_ = std::move(rows);
   open_ = true;

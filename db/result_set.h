@@ -12,9 +12,10 @@ namespace avgcost {
 
 class ResultSet {
  public:
-  // Closes, runs `textUtf8` (sent as Big5) and loads every row; positioned
-  // on the first. On failure the set stays closed and the error is raised.
-  void Load(Connection& connection, const std::string& textUtf8, const Params& params = {});
+  // Closes, runs `textUtf8` through Connection::Query and loads every row;
+  // positioned on the first. On failure the set stays closed and the error
+  // is raised.
+  void Load(Connection& connection, std::string_view textUtf8, const Params& params = {});
   void Close();
 
   bool IsOpen() const { return open_; }
@@ -31,7 +32,7 @@ class ResultSet {
   // Field of the current row; at the end, the last row's.
   const Value& Field(std::size_t column) const;
   const Value& Field(std::string_view name) const { return Field(ColumnIndex(name)); }
-  std::string Text(std::string_view name) const { return Field(name).AsText(); }
+  Big5Text Text(std::string_view name) const { return Field(name).AsText(); }
   double Number(std::string_view name) const { return Field(name).AsNumber(name); }
   bool IsNull(std::string_view name) const { return Field(name).IsNull(); }
 

@@ -1,7 +1,6 @@
 #include "db/sql_script.h"
 
 #include "db/db_error.h"
-#include "settings/big5.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -56,7 +55,7 @@ void RunSqlScript(Connection& connection, std::string_view scriptUtf8) {
       continue;
     }
     try {
-      connection.Execute(ToBig5(statement), {});
+      connection.Execute(statement, {});
     } catch (const DbError& e) {
       throw DbError(std::string(e.what()) + "\nin: " + statement.substr(0, 200));
     }

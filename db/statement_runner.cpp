@@ -1,8 +1,7 @@
 #include "db/statement_runner.h"
 
 #include "db/db_error.h"
-#include "db/named_parameters.h"
-#include "settings/big5.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {
@@ -15,21 +14,16 @@ void StatementRunner::Clear() {
   open_ = false;
 }
 
-// A failing statement names itself by its first line.
 void StatementRunner::Execute(const Lines& lines, const Params& params) {
   Clear();
-  const std::string text = JoinLines(lines);
-  InContext(StatementContext(text), [&] { connection_.Execute(ToBig5(text), params); });
+  connection_.Execute(JoinLines(lines), params);
 }
 
 void StatementRunner::Query(const Lines& lines, const Params& params) {
   Clear();
-  const std::string text = JoinLines(lines);
-  InContext(StatementContext(text), [&] {
-    connection_.Query(
-        ToBig5(text), params, [&](const std::vector<std::string>& names) { columns_ = names; },
-        [&](std::vector<Value>&& row) { row_ = std::move(row); }, 1);
-  });
+  connection_.Query(
+      JoinLines(lines), params, [&](const std::vector<std::string>& names) { columns_ = names; },
+      [&](std::vector<Value>&& row) { row_ = std::move(row); }, 1);
   open_ = true;
 }
 
@@ -46,8 +40,8 @@ const Value& StatementRunner::Field(int position) const {
   return row_.empty() ? kNull : row_[position];
 }
 
-std::string StatementRunner::FieldText(std::string_view name) const { return Field(name).AsText(); }
-std::string StatementRunner::FieldText(int position) const { return Field(position).AsText(); }
+Big5Text StatementRunner::FieldText(std::string_view name) const { return Field(name).AsText(); }
+Big5Text StatementRunner::FieldText(int position) const { return Field(position).AsText(); }
 double StatementRunner::FieldValue(std::string_view name) const { return Field(name).AsNumber(name); }
 bool StatementRunner::FieldIsNull(std::string_view name) const { return Field(name).IsNull(); }
 bool StatementRunner::FieldIsNull(int position) const { return Field(position).IsNull(); }

@@ -15,16 +15,16 @@ class StatementRunner {
  public:
   explicit StatementRunner(Connection& connection) : connection_(connection) {}
 
-  // `lines` are UTF-8 source text, sent as Big5; parameter texts are sent
-  // as the bytes given. Both raise the database's error on failure.
+  // Runs the statement through Connection::Execute and Connection::Query:
+  // `lines` are UTF-8 source text, parameter texts database bytes.
   void Execute(const Lines& lines, const Params& params = {});
   // Keeps the first row of the result only.
   void Query(const Lines& lines, const Params& params = {});
 
   // Fields of the first row. A result without a row reads as null and empty
   // text for every field; a name the result does not have raises an error.
-  std::string FieldText(std::string_view name) const;
-  std::string FieldText(int position) const;
+  Big5Text FieldText(std::string_view name) const;
+  Big5Text FieldText(int position) const;
   double FieldValue(std::string_view name) const;
   bool FieldIsNull(std::string_view name) const;
   bool FieldIsNull(int position) const;

@@ -1,34 +1,37 @@
 #include "db/value.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 #include "db/db_error.h"
 #include "db/number_text.h"
 
 namespace avgcost {
 
-std::string Value::AsText() const {
+Big5Text Value::AsText() const {
   switch (kind) {
-    case Kind::Null: return {};
-    case Kind::Text: return text;
-    case Kind::Number: return GeneralNumberText(number);
+    case Kind::Null:
+      return {};
+    case Kind::Text:
+      return text;
+    case Kind::Number:
+      return Big5Text(GeneralNumberText(number));
   }
   return {};
 }
 
 double Value::AsNumber(std::string_view fieldName) const {
   switch (kind) {
-    case Kind::Number: return number;
+    case Kind::Number:
+      return number;
     case Kind::Null:
       throw DbError("Field '" + std::string(fieldName) + "' is null and has no numeric value");
     case Kind::Text:
-      if (const auto d = ParseDecimalNumber(text)) return *d;
+      if (const auto d = ParseDecimalNumber(text.Bytes())) return *d;
       throw DbError("Field '" + std::string(fieldName) + "' is not a number");
   }
   return 0;

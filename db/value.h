@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "settings/big5.h"
+
 namespace avgcost {
 
 // One field as it came from the database. Texts keep their bytes (Big5);
@@ -14,16 +16,16 @@ namespace avgcost {
 struct Value {
   enum class Kind { Null, Text, Number };
   Kind kind = Kind::Null;
-  std::string text;   // Kind::Text: the stored bytes
+  Big5Text text;      // Kind::Text: the stored bytes
   double number = 0;  // Kind::Number
 
   static Value Null() { return {}; }
-  static Value FromText(std::string s) { return {Kind::Text, std::move(s), 0}; }
+  static Value FromText(Big5Text s) { return {Kind::Text, std::move(s), 0}; }
   static Value FromNumber(double d) { return {Kind::Number, {}, d}; }
 
   bool IsNull() const { return kind == Kind::Null; }
   // The field as text: empty for null, numbers in their general form.
-  std::string AsText() const;
+  Big5Text AsText() const;
   // The field as a number. Throws for null or text that is not a decimal
   // number (see ParseDecimalNumber).
   double AsNumber(std::string_view fieldName) const;
@@ -38,7 +40,7 @@ std::optional<double> ParseDecimalNumber(std::string_view text);
 
 // A statement parameter: identifiers, keys and dates as text (database
 // bytes, passed unchanged), costs as doubles.
-using ParamValue = std::variant<std::string, double>;
+using ParamValue = std::variant<Big5Text, double>;
 
 struct Param {
   std::string name;

@@ -23,7 +23,7 @@ constexpr std::size_t kLongestText = 32765;
 // Text lengths are rounded up so the message layout is reused across values.
 unsigned RoundedLength(std::size_t size) { return static_cast<unsigned>(((size + 31) / 32) * 32); }
 
-const double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 double Scaled(std::int64_t v, int scale) {
@@ -86,7 +86,8 @@ void ParamEncoder::Bind(const Params& params) {
     for (const auto& p : params)
       if (EqualsNoCase(p.name, names_[i])) values[i] = &p.value;
     if (!values[i]) throw DbError("No value given for the parameter :" + names_[i]);
-    if (auto* s = std::get_if<std::string>(values[i])) {
+    if (auto* text = std::get_if<Big5Text>(values[i])) {
+      const std::string* s = &text->Bytes();
       if (s->size() > kLongestText) throw DbError("The value of :" + names_[i] + " is too long", ErrorCategory::Data);
       signature += 'T' + std::to_string(RoundedLength(s->size())) + ',';
     } else {
@@ -102,7 +103,8 @@ void ParamEncoder::Bind(const Params& params) {
   if (signature != signature_) {
     FbRef<IMetadataBuilder> builder(Master()->getMetadataBuilder(&status, static_cast<unsigned>(names_.size())));
     for (unsigned i = 0; i < names_.size(); ++i) {
-      if (auto* s = std::get_if<std::string>(values[i])) {
+      if (auto* text = std::get_if<Big5Text>(values[i])) {
+        const std::string* s = &text->Bytes();
         builder->setType(&status, i, SQL_VARYING + 1);
         builder->setLength(&status, i, RoundedLength(s->size()));
         builder->setCharSet(&status, i, 0);
@@ -121,7 +123,8 @@ void ParamEncoder::Bind(const Params& params) {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     auto [offset, nullOffset] = offsets_[i];
     Store<short>(&buffer_[nullOffset], 0);
-    if (auto* s = std::get_if<std::string>(values[i])) {
+    if (auto* text = std::get_if<Big5Text>(values[i])) {
+      const std::string* s = &text->Bytes();
       Store(&buffer_[offset], static_cast<unsigned short>(s->size()));
       std::memcpy(&buffer_[offset + sizeof(unsigned short)], s->data(), s->size());
     } else {
@@ -165,10 +168,11 @@ std::vector<Value> RowDecoder::Decode(IAttachment* attachment, ITransaction* tra
     const unsigned char* p = buf + c.offset;
     switch (c.type) {
       case SQL_TEXT:
-        row.push_back(Value::FromText(std::string(reinterpret_cast<const char*>(p), c.length)));
+        row.push_back(Value::FromText(Big5Text(std::string(reinterpret_cast<const char*>(p), c.length))));
         break;
       case SQL_VARYING:
-        row.push_back(Value::FromText(std::string(reinterpret_cast<const char*>(p) + 2, Load<unsigned short>(p))));
+        row.push_back(
+            Value::FromText(Big5Text(std::string(reinterpret_cast<const char*>(p) + 2, Load<unsigned short>(p)))));
         break;
       case SQL_SHORT:
         row.push_back(Value::FromNumber(Scaled(Load<std::int16_t>(p), c.scale)));
@@ -190,18 +194,18 @@ std::vector<Value> RowDecoder::Decode(IAttachment* attachment, ITransaction* tra
         row.push_back(Value::FromNumber(*p ? 1 : 0));
         break;
       case SQL_TYPE_DATE:
-        row.push_back(Value::FromText(DateText(Load<ISC_DATE>(p))));
+        row.push_back(Value::FromText(Big5Text(DateText(Load<ISC_DATE>(p)))));
         break;
       case SQL_TIMESTAMP: {
         const auto ts = Load<ISC_TIMESTAMP>(p);
-        row.push_back(Value::FromText(DateText(ts.timestamp_date) + ' ' + TimeText(ts.timestamp_time)));
+        row.push_back(Value::FromText(Big5Text(DateText(ts.timestamp_date) + ' ' + TimeText(ts.timestamp_time))));
         break;
       }
       case SQL_TYPE_TIME:
-        row.push_back(Value::FromText(TimeText(Load<ISC_TIME>(p))));
+        row.push_back(Value::FromText(Big5Text(TimeText(Load<ISC_TIME>(p)))));
         break;
       case SQL_BLOB:
-        row.push_back(Value::FromText(ReadBlob(attachment, tra, Load<ISC_QUAD>(p))));
+        row.push_back(Value::FromText(Big5Text(ReadBlob(attachment, tra, Load<ISC_QUAD>(p)))));
         break;
       default:
         throw DbError("Column " + c.name + " has a type this program cannot read", ErrorCategory::Definition);

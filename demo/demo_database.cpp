@@ -11,6 +11,7 @@
 #include "db/statement_runner.h"
 #include "demo/schema_script.h"
 #include "demo/store_history.h"
+#include "settings/big5.h"
 
 namespace avgcost::demo {
 namespace {
@@ -57,7 +58,8 @@ std::vector<std::string> SuiteIndexes(Connection& connection) {
   connection.Query(
       "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$INDEX_NAME NOT IN "
       "(SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$INDEX_NAME IS NOT NULL) ORDER BY 1",
-      {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&& row) { names.push_back(row[0].AsText()); });
+      {}, [](const std::vector<std::string>&) {},
+      [&](std::vector<Value>&& row) { names.push_back(FromBig5(row[0].AsText())); });
   return names;
 }
 

@@ -9,7 +9,6 @@
 
 #include "db/schema_contract.h"
 #include "engine/calendar.h"
-#include "settings/big5.h"
 
 namespace avgcost::demo {
 namespace {
@@ -75,7 +74,7 @@ constexpr int kStocktakeMs = 22 * 3600 * 1000 + 30 * 60 * 1000;
 
 struct Product {
   std::string id;
-  std::string name;  // Big5
+  std::string name;
   bool stocked = true;
   bool kit = false;  // sold as a set; its components move stock
   double cost = 0;   // current unit purchase cost, drifting
@@ -95,11 +94,9 @@ struct Doc {
   std::string key;
 };
 
-std::string Big5(const char* utf8) { return ToBig5(utf8); }
-
-std::string Quote(const std::string& bytes) {
+std::string Quote(const std::string& text) {
   std::string out = "'";
-  for (char c : bytes) {
+  for (char c : text) {
     out += c;
     if (c == '\'') out += '\'';
   }
@@ -151,7 +148,7 @@ std::string ProductName(Random& random) {
   std::string name = kFirst[random.Int(0, std::size(kFirst) - 1)];
   name += kSecond[random.Int(0, std::size(kSecond) - 1)];
   name += kSize[random.Int(0, std::size(kSize) - 1)];
-  return Big5(name.c_str());
+  return name;
 }
 
 class Generator {
@@ -470,16 +467,13 @@ class Generator {
   std::vector<int> kits_;
   std::size_t documents_ = 0;
 
-  const std::string purchaseFlag_ = Big5(contract::kFlagPurchase),
-                    purchaseReturnFlag_ = Big5(contract::kFlagPurchaseReturn), saleFlag_ = Big5(contract::kFlagSale),
-                    saleReturnFlag_ = Big5(contract::kFlagSaleReturn),
-                    saleDetailFlag_ = Big5(contract::kFlagSalesDetail),
-                    saleReturnDetailFlag_ = Big5(contract::kFlagSalesReturnDetail),
-                    transferInFlag_ = Big5(contract::kFlagTransferIn),
-                    transferOutFlag_ = Big5(contract::kFlagTransferOut),
-                    assemblyFlag_ = Big5(contract::kFlagAssemblyOutput), componentFlag_ = Big5("加工原料"),
-                    ordinaryKind_ = Big5("一般"), consignmentKind_ = Big5("寄賣"), adjustmentMemo_ = Big5("調整"),
-                    stocktakeMemo_ = Big5("盤點");
+  const std::string purchaseFlag_ = contract::kFlagPurchase, purchaseReturnFlag_ = contract::kFlagPurchaseReturn,
+                    saleFlag_ = contract::kFlagSale, saleReturnFlag_ = contract::kFlagSaleReturn,
+                    saleDetailFlag_ = contract::kFlagSalesDetail,
+                    saleReturnDetailFlag_ = contract::kFlagSalesReturnDetail,
+                    transferInFlag_ = contract::kFlagTransferIn, transferOutFlag_ = contract::kFlagTransferOut,
+                    assemblyFlag_ = contract::kFlagAssemblyOutput, componentFlag_ = "加工原料", ordinaryKind_ = "一般",
+                    consignmentKind_ = "寄賣", adjustmentMemo_ = "調整", stocktakeMemo_ = "盤點";
 
   TableRows product_{"PRODUCT", "PROD_ID, PROD_NAME, STOCK_QTY, BEFORE_QTY, FIRST_COST, CHG_DATE, AVG_COST", {}, false};
   TableRows instorage_{"INSTORAGE_SUB",

@@ -1,6 +1,6 @@
 #pragma once
 // The demo's store history, made in memory before anything is written:
-// rows ready to insert, as SQL literals in the database's bytes (Big5).
+// rows ready to insert, as SQL literals in UTF-8 (the connection sends them as Big5).
 #include <cstddef>
 #include <string>
 #include <vector>

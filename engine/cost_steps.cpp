@@ -7,7 +7,7 @@
 
 namespace avgcost {
 
-void ProductCostWalk::StartProduct(const Value& firstCost, const std::string& stocktakeDate) {
+void ProductCostWalk::StartProduct(const Value& firstCost, const Big5Text& stocktakeDate) {
   cost_.Start(firstCost.AsNumber("FIRST_cost"));
   if (stocktakeDate.empty()) return;
   runner_.Query({"select * from CHGQTY_SUB ", " where PROD_ID = :PROD_ID ", " and BILL_DATE = :BILL_DATE "},
@@ -21,7 +21,7 @@ void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
   RowClass kind = ClassifyFlag(row.flag.text, row.flag.IsNull());
   if (!ChangesAverage(kind)) return;
 
-  const std::string billDate = row.billDate.AsText();
+  const Big5Text billDate = row.billDate.AsText();
   if (writeDayAvg_)
     InContext("writing the daily average", [&] {
       runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
@@ -39,7 +39,7 @@ void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
                       {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
     });
 
-  const std::string key = row.keyInTime.AsText();
+  const Big5Text key = row.keyInTime.AsText();
   Params params{{"O_AVG", previous}, {"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}};
   if (kind == RowClass::AssemblyOutput) {
     InContext("updating the assembly line", [&] {
@@ -63,8 +63,8 @@ void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
 
 void ProductCostWalk::CloseRow(const LedgerRow& row) { cost_.Close(row.qty.AsNumber("QTY")); }
 
-std::string TraceLine(const std::string& billDate, const AverageStep& step, double newAvg) {
-  auto cut10 = [](std::string s) { return s.size() > 10 ? s.substr(0, 10) : s; };
+std::string TraceLine(const Big5Text& billDate, const AverageStep& step, double newAvg) {
+  auto cut10 = [](const std::string& s) { return s.size() > 10 ? s.substr(0, 10) : s; };
   return "進" + FromBig5(billDate) + "__" + "tm__" + GeneralNumberText(step.newAmount) + "__ts__" +
          GeneralNumberText(step.newQty) + "__O$" + cut10(GeneralNumberText(RoundCost3(step.previousAvg))) + "__N$" +
          cut10(GeneralNumberText(RoundCost3(newAvg)));

@@ -24,12 +24,12 @@ class ProductCostWalk {
  public:
   // Without `writeDayAvg` the daily averages are left out (a preview on a
   // database that has no work table yet).
-  ProductCostWalk(StatementRunner& runner, RunObserver& observer, std::string productId, bool writeDayAvg = true)
+  ProductCostWalk(StatementRunner& runner, RunObserver& observer, Big5Text productId, bool writeDayAvg = true)
       : runner_(runner), observer_(observer), productId_(std::move(productId)), writeDayAvg_(writeDayAvg) {}
 
   // Quantity 0, average `firstCost`; from a stocktake date the average of
   // the product's first stocktake line of that date, when it has one.
-  void StartProduct(const Value& firstCost, const std::string& stocktakeDate);
+  void StartProduct(const Value& firstCost, const Big5Text& stocktakeDate);
   void ApplyRow(const LedgerRow& row, bool trace);
   void CloseRow(const LedgerRow& row);
 
@@ -38,12 +38,12 @@ class ProductCostWalk {
  private:
   StatementRunner& runner_;
   RunObserver& observer_;
-  std::string productId_;  // database bytes
+  Big5Text productId_;
   bool writeDayAvg_;
   RunningCost cost_;
 };
 
 // The trace line of a purchase row, as the single-product run logs it.
-std::string TraceLine(const std::string& billDate, const AverageStep& step, double newAvg);
+std::string TraceLine(const Big5Text& billDate, const AverageStep& step, double newAvg);
 
 }  // namespace avgcost

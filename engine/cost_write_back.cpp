@@ -10,14 +10,14 @@ namespace avgcost {
 namespace {
 
 struct HistoryTarget {
-  const std::string& flag;
+  const Big5Text& flag;
   const char* update;
   const char* where;
 };
 
 }  // namespace
 
-void WriteBackRow(StatementRunner& runner, const std::string& productId, const LedgerRow& row, double runningAvg,
+void WriteBackRow(StatementRunner& runner, const Big5Text& productId, const LedgerRow& row, double runningAvg,
                   bool historyOn) {
   if (!historyOn || row.flag.IsNull()) return;
   const Flags& f = Flags::Get();
@@ -34,14 +34,15 @@ void WriteBackRow(StatementRunner& runner, const std::string& productId, const L
   for (const auto& target : targets) {
     if (row.flag.text != target.flag) continue;  // the whole text, byte for byte
     InContext("writing the history cost", [&] {
-      runner.Execute({target.update, target.where},
-                     {{"a_cost", RoundCost3(runningAvg)}, {"prod_id", productId}, {"bill_date", row.billDate.AsText()}});
+      runner.Execute(
+          {target.update, target.where},
+          {{"a_cost", RoundCost3(runningAvg)}, {"prod_id", productId}, {"bill_date", row.billDate.AsText()}});
     });
     return;
   }
 }
 
-double FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg) {
+double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg) {
   const double rounded = RoundCost3(runningAvg);
   InContext("updating the product master", [&] {
     runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID "},

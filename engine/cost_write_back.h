@@ -13,11 +13,11 @@ namespace avgcost {
 // With history on, writes the rounded average into the sales, sales-return
 // or store records of the product and the row's date, chosen by the row's
 // whole flag. At most one statement.
-void WriteBackRow(StatementRunner& runner, const std::string& productId, const LedgerRow& row, double runningAvg,
+void WriteBackRow(StatementRunner& runner, const Big5Text& productId, const LedgerRow& row, double runningAvg,
                   bool historyOn);
 
 // Stores the product's final average and logs its "重置OK.." line; returns
 // the average as written.
-double FinishProduct(StatementRunner& runner, RunObserver& observer, const std::string& productId, double runningAvg);
+double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg);
 
 }  // namespace avgcost

@@ -1,21 +1,21 @@
 #pragma once
 // The kinds of movement the engine recognises, as the Big5 bytes the
 // database stores (their texts are in db/schema_contract.h).
-#include <string>
+#include "settings/big5.h"
 
 namespace avgcost {
 
 struct Flags {
-  std::string purchase;        // 進貨
-  std::string purchaseReturn;  // 進貨退回
-  std::string assemblyOutput;  // 加工成品
+  Big5Text purchase;        // 進貨
+  Big5Text purchaseReturn;  // 進貨退回
+  Big5Text assemblyOutput;  // 加工成品
   // Rows whose whole flag is one of these receive history costs.
-  std::string salesDetail;        // 銷售子檔
-  std::string salesReturnDetail;  // 銷退子檔
-  std::string sale;               // 銷貨
-  std::string saleReturn;         // 銷貨退回
-  std::string storeSale;          // 銷門市
-  std::string storeSaleDetail;    // 銷門二
+  Big5Text salesDetail;        // 銷售子檔
+  Big5Text salesReturnDetail;  // 銷退子檔
+  Big5Text sale;               // 銷貨
+  Big5Text saleReturn;         // 銷貨退回
+  Big5Text storeSale;          // 銷門市
+  Big5Text storeSaleDetail;    // 銷門二
 
   static const Flags& Get();
 };

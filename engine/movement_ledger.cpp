@@ -90,9 +90,9 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake) {
   return lines;
 }
 
-void LoadLedger(Connection& connection, ResultSet& ledger, const std::string& productId,
-                const std::string& stocktakeDate, int costTax, ResetMode mode) {
-  const bool fromStocktake = !Trim(stocktakeDate).empty();
+void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
+                int costTax, ResetMode mode) {
+  const bool fromStocktake = !Trim(stocktakeDate.Bytes()).empty();
   Params params{{"PROD_ID", productId}};
   if (fromStocktake) params.push_back({"STOCKTAKE_DATE", stocktakeDate});
   // The text is the same for every product of a run: the connection

@@ -17,7 +17,7 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake);
 
 // Loads the ledger of `productId` (database bytes) into `ledger`.
 // `stocktakeDate` is empty or "yyyy/mm/dd".
-void LoadLedger(Connection& connection, ResultSet& ledger, const std::string& productId,
-                const std::string& stocktakeDate, int costTax, ResetMode mode);
+void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
+                int costTax, ResetMode mode);
 
 }  // namespace avgcost

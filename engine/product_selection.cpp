@@ -1,10 +1,11 @@
 #include "engine/product_selection.h"
 
+#include "settings/big5.h"
 #include "settings/text.h"
 
 namespace avgcost {
 
-ProductSelection BuildProductSelection(const ResetOptions& options, const std::string& productId) {
+ProductSelection BuildProductSelection(const ResetOptions& options, const Big5Text& productId) {
   const std::string head = "SELECT PROD_ID,BEFORE_QTY,FIRST_COST FROM PRODUCT";
   if (!Trim(options.productId).empty()) {
     // The id as typed, blanks included; the dates do not narrow it.
@@ -13,7 +14,7 @@ ProductSelection BuildProductSelection(const ResetOptions& options, const std::s
   if (!options.specifiedDateOn) {
     return {{"SELECT PROD_ID,BEFORE_QTY,FIRST_COST FROM PRODUCT  WHERE STOCK_QTY = 'Y' ORDER BY PROD_ID "}, {}};
   }
-  Params date{{"SPECIFIED_DATE", options.specifiedDate}};
+  Params date{{"SPECIFIED_DATE", ToBig5(options.specifiedDate)}};
   if (options.condition == 1) {
     return {{head, " WHERE STOCK_QTY = 'Y' AND CHG_DATE >= :SPECIFIED_DATE ", " ORDER BY PROD_ID "}, date};
   }
@@ -26,14 +27,13 @@ ProductSelection BuildProductSelection(const ResetOptions& options, const std::s
   return {lines, date};
 }
 
-bool ProductIdCanMatch(const std::string& productId) {
+bool ProductIdCanMatch(const Big5Text& productId) {
   // Stored ids are at most 20 bytes; blanks beyond them compare as padding.
-  const std::size_t end = productId.find_last_not_of(' ');
+  const std::size_t end = productId.Bytes().find_last_not_of(' ');
   return end == std::string::npos || end < kProductIdBytes;
 }
 
-void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options,
-                    const std::string& productId) {
+void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options, const Big5Text& productId) {
   if (!Trim(options.productId).empty() && !ProductIdCanMatch(productId)) {
     // Longer than any stored id: it selects nothing (the database would
     // refuse to compare it at all).

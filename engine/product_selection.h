@@ -14,14 +14,13 @@ struct ProductSelection {
   Lines lines;
   Params params;
 };
-ProductSelection BuildProductSelection(const ResetOptions& options, const std::string& productId);
+ProductSelection BuildProductSelection(const ResetOptions& options, const Big5Text& productId);
 
 // The width of PRODUCT.PROD_ID in bytes.
 inline constexpr std::size_t kProductIdBytes = 20;
 // False for an id (database bytes) too long to equal any stored one.
-bool ProductIdCanMatch(const std::string& productId);
+bool ProductIdCanMatch(const Big5Text& productId);
 
-void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options,
-                    const std::string& productId);
+void SelectProducts(Connection& connection, ResultSet& list, const ResetOptions& options, const Big5Text& productId);
 
 }  // namespace avgcost

@@ -11,8 +11,8 @@
 #include "engine/product_selection.h"
 #include "engine/run_guard.h"
 #include "engine/standard_cost_pass.h"
-#include "engine/text_util.h"
 #include "settings/big5.h"
+#include "settings/text.h"
 
 namespace avgcost {
 
@@ -34,7 +34,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
       closing.store(false);
     }
   } clearStop{stopRequested_, closing_};
-  const std::string productId = ToBig5(options.productId);
+  const Big5Text productId = ToBig5(options.productId);
   RunSummary summary;
   auto stoppedBeforeTheLoop = [&] {
     summary.end = RunEnd::Stopped;
@@ -54,7 +54,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     bool guardTable = true;
     if (preview_) {
       runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = :NAME "},
-                    {{"NAME", std::string(RunGuard::kTable)}});
+                    {{"NAME", ToBig5(RunGuard::kTable)}});
       guardTable = !runner_.FieldIsNull(0);
     }
     if (guardTable) guard.Claim();
@@ -70,19 +70,20 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
       runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = 'TEMP_DAYAVG' "});
       previewDayAvg_ = !runner_.FieldIsNull(0);
       SelectProducts(connection_, products_, options, productId);
-    } else try {
-      triggersOff_ = true;
-      TriggerSuspension::Suspend(runner_);
-      RunStandardCostPass(runner_, ledger_, options, productId);
-      SelectProducts(connection_, products_, options, productId);
-    } catch (...) {
-      // Never leave the stock triggers off: switch them on, then report.
+    } else
       try {
-        ResumeTriggers();
+        triggersOff_ = true;
+        TriggerSuspension::Suspend(runner_);
+        RunStandardCostPass(runner_, ledger_, options, productId);
+        SelectProducts(connection_, products_, options, productId);
       } catch (...) {
+        // Never leave the stock triggers off: switch them on, then report.
+        try {
+          ResumeTriggers();
+        } catch (...) {
+        }
+        throw;
       }
-      throw;
-    }
   } catch (const CancelledError&) {
     // A stop cancelled a statement before the loop (one waiting for a
     // lock, say): the run ends as stopped.
@@ -121,17 +122,17 @@ void ResetRun::CleanUpAddCost() {
 }
 
 void ResetRun::SettleStocktakeDate(const ResetOptions& options) {
-  stocktakeDate_.clear();
+  stocktakeDate_ = {};
   if (!options.stocktakeOn) return;
   runner_.Query({"SELECT BILL_DATE FROM CHGQTY_MASTER WHERE BILL_DATE = :BILL_DATE "},
-                {{"BILL_DATE", options.stocktakeText}});
+                {{"BILL_DATE", ToBig5(options.stocktakeText)}});
   if (runner_.FieldText(0).empty()) {
     observer_.StocktakeCleared();
     return;
   }
   auto date = ParseYmd(options.stocktakeText);
   if (!date) throw RunError("'" + options.stocktakeText + "' is not a valid date");
-  stocktakeDate_ = FormatYmd(*date);
+  stocktakeDate_ = ToBig5(FormatYmd(*date));
 }
 
 namespace {
@@ -158,7 +159,7 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
         summary.end = RunEnd::Stopped;
         break;
       }
-      const std::string id = products_.Field(idColumn).AsText();
+      const Big5Text id = products_.Field(idColumn).AsText();
       observer_.ProgressStep();
       if (TryProduct(options, trace, id, group, summary) == WalkResult::Stopped) {
         summary.end = RunEnd::Stopped;
@@ -192,13 +193,13 @@ void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) 
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const std::exception& e) {
-    summary.productsFailed += group.CommitFailed(std::string("The commit failed, nothing of these products was kept: ") +
-                                                 e.what());
+    summary.productsFailed +=
+        group.CommitFailed(std::string("The commit failed, nothing of these products was kept: ") + e.what());
   }
   if (more) connection_.BeginWork(kLockWaitSeconds);
 }
 
-ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trace, const std::string& id,
+ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trace, const Big5Text& id,
                                           ProductGroup& group, RunSummary& summary) {
   const std::string idText = FromBig5(id);
   int conflicts = 0, waits = 0;
@@ -254,7 +255,7 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
   }
 }
 
-void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& lines,
+void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                            ProductResult& result) {
   runner_.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
   if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
@@ -288,15 +289,14 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const std::s
     if (keepTrace)
       lines.Trace({FromBig5(row.billDate.AsText()), FromBig5(row.keyInTime.AsText()), FromBig5(row.flag.AsText()),
                    row.qty.AsNumber("QTY"), row.amt.IsNull() ? 0 : row.amt.AsNumber("AMT"), walk.State().Qty(),
-                   avgBefore, walk.State().Avg(),
-                   ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
+                   avgBefore, walk.State().Avg(), ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
   }
   lines.MarkFinishing();
   result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg());
   result.onHandQty = walk.State().Qty();
 }
 
-std::string ResetRun::ErrorLine(const std::string& productId) const {
+std::string ResetRun::ErrorLine(const Big5Text& productId) const {
   // A product whose ledger never loaded has no row to quote: its fields
   // stay empty rather than ending the run.
   auto field = [&](const char* name) {
@@ -323,13 +323,15 @@ void ResetRun::ResumeTriggers() {
   triggersOff_ = false;
 }
 
-void ResetRun::PrepareProductForPreview(const ResetOptions& options, const std::string& id) {
+void ResetRun::PrepareProductForPreview(const ResetOptions& options, const Big5Text& id) {
   // What the run's clean-up and pre-pass would have done for this product,
   // inside its savepoint, so the ledger reads what the run would read.
   if (options.mode == ResetMode::AddCost) {
     const Params product{{"PROD_ID", id}};
-    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "}, product);
-    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "}, product);
+    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "},
+                    product);
+    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "},
+                    product);
     runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "},
                     product);
     runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "},
@@ -373,16 +375,17 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
   const std::string nextDate = FormatYmd(AddDays(today, -5));
   observer_.InfoLine("STEP7..ok");
   // Both values come from the clock, never from input.
-  runner_.Execute({"DELETE FROM CARRY_LIST", "WHERE  YM_ID     ='" + ymId + "'", "  AND  NEXT_DATE ='" + nextDate + "'"});
+  runner_.Execute(
+      {"DELETE FROM CARRY_LIST", "WHERE  YM_ID     ='" + ymId + "'", "  AND  NEXT_DATE ='" + nextDate + "'"});
   observer_.InfoLine("STEP8..ok");
   runner_.Execute({"INSERT INTO CARRY_LIST(YM_ID,TABLE_NAME,INI_DATE,END_DATE,NEXT_DATE,CHG_DATE)",
                    " VALUES (:YM_ID,:TABLE_NAME,:INI_DATE,:END_DATE,:NEXT_DATE,:CHG_DATE)"},
-                  {{"YM_ID", ymId},
+                  {{"YM_ID", ToBig5(ymId)},
                    {"TABLE_NAME", ToBig5("平均成本重置")},
-                   {"INI_DATE", todayText},
-                   {"END_DATE", todayText},
-                   {"NEXT_DATE", nextDate},
-                   {"CHG_DATE", todayText}});
+                   {"INI_DATE", ToBig5(todayText)},
+                   {"END_DATE", ToBig5(todayText)},
+                   {"NEXT_DATE", ToBig5(nextDate)},
+                   {"CHG_DATE", ToBig5(todayText)}});
 }
 
 }  // namespace avgcost

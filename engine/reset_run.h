@@ -45,7 +45,7 @@ class ResetRun {
   bool TriggersLeftOff() const { return triggersOff_; }
 
   // The stocktake date the last run settled: empty or "yyyy/mm/dd".
-  const std::string& StocktakeDate() const { return stocktakeDate_; }
+  std::string StocktakeDate() const { return FromBig5(stocktakeDate_); }
 
   // Whole products are committed together once this much time has gone
   // into them since the last commit (zero: after every product; max: once
@@ -66,13 +66,13 @@ class ResetRun {
   void CleanUpAddCost();
   void SettleStocktakeDate(const ResetOptions& options);
   void ProductLoop(const ResetOptions& options, RunSummary& summary);
-  WalkResult TryProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& group,
+  WalkResult TryProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& group,
                         RunSummary& summary);
-  void WalkProduct(const ResetOptions& options, bool trace, const std::string& id, ProductGroup& lines,
+  void WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                    ProductResult& result);
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
-  void PrepareProductForPreview(const ResetOptions& options, const std::string& id);
-  std::string ErrorLine(const std::string& productId) const;
+  void PrepareProductForPreview(const ResetOptions& options, const Big5Text& id);
+  std::string ErrorLine(const Big5Text& productId) const;
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
 
@@ -84,7 +84,7 @@ class ResetRun {
   ResultSet products_;
   ResultSet ledger_;
   ResultSet previewScratch_;
-  std::string stocktakeDate_;
+  Big5Text stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> closing_{false};  // the closing block runs
   bool triggersOff_ = false;

@@ -8,6 +8,7 @@
 #include "db/maintenance.h"
 #include "engine/calendar.h"
 #include "engine/reset_run.h"
+#include "settings/big5.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -88,11 +89,11 @@ bool RunGuard::TryClaim() {
     lock_.BeginWork();
     StatementRunner runner(lock_);
     const std::string stamp = "pid " + std::to_string(getpid()) + ", started " + FormatYmd(Today());
-    runner.Execute({"UPDATE " + kLockTable + " SET HOLDER = :HOLDER WHERE ID = 1"}, {{"HOLDER", stamp}});
+    runner.Execute({"UPDATE " + kLockTable + " SET HOLDER = :HOLDER WHERE ID = 1"}, {{"HOLDER", ToBig5(stamp)}});
     // Only for the refusal message of a user allowed to see this attachment.
     runner.Query(
         {"SELECT RDB$SET_CONTEXT('USER_SESSION', :MARK, :STAMP || ', user ' || CURRENT_USER)", "  FROM RDB$DATABASE"},
-        {{"MARK", std::string(kMark)}, {"STAMP", stamp}});
+        {{"MARK", ToBig5(kMark)}, {"STAMP", ToBig5(stamp)}});
   } catch (const LockConflictError&) {
     lock_.RollbackWork();
     return false;
@@ -125,11 +126,12 @@ std::string RunGuard::OtherRun() {
     runner.Query({"SELECT A.MON$ATTACHMENT_ID, V.MON$VARIABLE_VALUE, A.MON$REMOTE_ADDRESS, A.MON$REMOTE_PROCESS",
                   "  FROM MON$CONTEXT_VARIABLES V JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = V.MON$ATTACHMENT_ID",
                   " WHERE V.MON$VARIABLE_NAME = :MARK AND V.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"},
-                 {{"MARK", std::string(kMark)}});
+                 {{"MARK", ToBig5(kMark)}});
     if (runner.FieldIsNull(0)) return {};
-    std::string who = "attachment " + runner.FieldText(0) + ", " + runner.FieldText(1);
-    if (!runner.FieldIsNull("MON$REMOTE_ADDRESS")) who += ", from " + runner.FieldText("MON$REMOTE_ADDRESS");
-    if (!runner.FieldIsNull("MON$REMOTE_PROCESS")) who += ", " + runner.FieldText("MON$REMOTE_PROCESS");
+    auto field = [&](auto column) { return FromBig5(runner.FieldText(column)); };
+    std::string who = "attachment " + field(0) + ", " + field(1);
+    if (!runner.FieldIsNull("MON$REMOTE_ADDRESS")) who += ", from " + field("MON$REMOTE_ADDRESS");
+    if (!runner.FieldIsNull("MON$REMOTE_PROCESS")) who += ", " + field("MON$REMOTE_PROCESS");
     return who;
   } catch (const DbError&) {
     return {};  // the detail is a courtesy; the lock decides
@@ -144,7 +146,7 @@ std::vector<std::string> InactiveStockTriggers(Connection& connection) {
       "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1 AND RDB$TRIGGER_NAME IN (" + names +
           ")",
       {}, [](const std::vector<std::string>&) {},
-      [&](std::vector<Value>&& row) { off.push_back(Trim(row[0].AsText())); });
+      [&](std::vector<Value>&& row) { off.push_back(Trim(FromBig5(row[0].AsText()))); });
   std::vector<std::string> ordered;
   for (const char* name : contract::kStockTriggers)
     if (std::find(off.begin(), off.end(), name) != off.end()) ordered.emplace_back(name);

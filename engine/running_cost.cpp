@@ -4,13 +4,14 @@
 
 namespace avgcost {
 
-RowClass ClassifyFlag(std::string_view flag, bool isNull) {
+RowClass ClassifyFlag(const Big5Text& text, bool isNull) {
   if (isNull) return RowClass::Other;
   const Flags& f = Flags::Get();
-  if (flag.starts_with(f.purchase)) {
-    return flag.starts_with(f.purchaseReturn) ? RowClass::PurchaseReturn : RowClass::Purchase;
+  const std::string_view flag = text.Bytes();
+  if (flag.starts_with(f.purchase.Bytes())) {
+    return flag.starts_with(f.purchaseReturn.Bytes()) ? RowClass::PurchaseReturn : RowClass::Purchase;
   }
-  if (flag.starts_with(f.assemblyOutput)) return RowClass::AssemblyOutput;
+  if (flag.starts_with(f.assemblyOutput.Bytes())) return RowClass::AssemblyOutput;
   return RowClass::Other;
 }
 

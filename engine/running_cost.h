@@ -1,7 +1,7 @@
 #pragma once
 // The moving average of one product, walked over its ledger. Pure
 // arithmetic: the statements around it live in cost_steps.
-#include <string_view>
+#include "settings/big5.h"
 
 namespace avgcost {
 
@@ -9,7 +9,7 @@ namespace avgcost {
 enum class RowClass { Purchase, PurchaseReturn, AssemblyOutput, Other };
 
 // `flag` is the stored Big5 text; `isNull` for a null flag (matches nothing).
-RowClass ClassifyFlag(std::string_view flag, bool isNull = false);
+RowClass ClassifyFlag(const Big5Text& flag, bool isNull = false);
 
 inline bool ChangesAverage(RowClass c) { return c != RowClass::Other; }
 

@@ -6,6 +6,7 @@
 #include "db/maintenance.h"
 #include "db/schema_contract.h"
 #include "engine/product_selection.h"
+#include "settings/big5.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -27,13 +28,13 @@ double NumberOr(const Value& v, double fallback) {
 }  // namespace
 
 void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                       const std::string& productId, bool commitInChunks) {
+                       const Big5Text& productId, bool commitInChunks) {
   Lines selection{
       "SELECT PROD_ID,MASTERBILLID,KEYINTIME,V_PRICE,PACK_QTY  FROM INSTORAGE_SUB WHERE STD_COST   = 0 AND AMT <> 0 AND BILL_KIND='一般'"};
   Params params;
   if (options.specifiedDateOn) {
     selection.push_back(" AND BILL_DATE >= :SPECIFIED_DATE ");
-    params.push_back({"SPECIFIED_DATE", options.specifiedDate});
+    params.push_back({"SPECIFIED_DATE", ToBig5(options.specifiedDate)});
   }
   if (!Trim(options.productId).empty() && !ProductIdCanMatch(productId)) {
     selection.push_back(" AND 1 = 0 ");  // no stored id is that long
@@ -92,7 +93,7 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
 }
 
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                         const std::string& productId) {
+                         const Big5Text& productId) {
   if (IndexMissing(runner, contract::kPurchaseBillIndex))
     runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex +
                     " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});

@@ -15,10 +15,10 @@ namespace avgcost {
 // options name a product). Committed in chunks, or left to the caller's
 // unit of work.
 void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                       const std::string& productId, bool commitInChunks);
+                       const Big5Text& productId, bool commitInChunks);
 
 // `productId` is the operator's product id as database bytes.
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                         const std::string& productId);
+                         const Big5Text& productId);
 
 }  // namespace avgcost

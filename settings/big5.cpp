@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,7 +14,7 @@ namespace {
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
+    if (reinterpret_cast<std::intptr_t>(cd_) == -1)
       throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
   }
   ~Converter() { iconv_close(cd_); }
@@ -67,14 +68,15 @@ bool IsAscii(std::string_view s) {
 
 }  // namespace
 
-std::string ToBig5(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
-  return Utf8ToBig5().Run(utf8, [&](std::string&, std::string_view) {
+Big5Text ToBig5(std::string_view utf8) {
+  if (IsAscii(utf8)) return Big5Text(std::string(utf8));
+  return Big5Text(Utf8ToBig5().Run(utf8, [&](std::string&, std::string_view) {
     throw std::runtime_error("text has no Big5 form: " + std::string(utf8));
-  });
+  }));
 }
 
-std::string FromBig5(std::string_view big5) {
+std::string FromBig5(const Big5Text& text) {
+  const std::string_view big5 = text.Bytes();
   if (IsAscii(big5)) return std::string(big5);
   return Big5ToUtf8().Run(big5, [](std::string& out, std::string_view rest) {
     // A lead byte followed by a valid trail byte was refused as a pair:

@@ -124,11 +124,11 @@ Prepared PrepareText(std::string_view bytes, const std::string& name) {
   if (!declared) {
     // XML defaults to UTF-8. Text that is not UTF-8 can only be the suite's
     // own code page, Big5.
-    p.text = IsValidUtf8(bytes) ? std::string(bytes) : FromBig5(bytes);
+    p.text = IsValidUtf8(bytes) ? std::string(bytes) : FromBig5(Big5Text(std::string(bytes)));
   } else if (*declared == "utf-8" || *declared == "utf8" || *declared == "us-ascii" || *declared == "ascii") {
     p.text = bytes;
   } else if (IsBig5Name(*declared)) {
-    p.text = FromBig5(bytes);
+    p.text = FromBig5(Big5Text(std::string(bytes)));
   } else if (*declared == "iso-8859-1" || *declared == "latin1") {
     p.text = bytes;
     p.encoding = pugi::encoding_latin1;

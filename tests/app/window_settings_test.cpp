@@ -62,8 +62,7 @@ struct FailureCase {
 // the window usable.
 TEST_F(WindowSettings, CreationFailuresAreShownAndTheWindowStillOpens) {
   const FailureCase cases[] = {
-      {"no Zintova.dat", [this] { std::filesystem::remove(folder_ / "Zintova.dat"); },
-       "Zintova.dat", false},
+      {"no Zintova.dat", [this] { std::filesystem::remove(folder_ / "Zintova.dat"); }, "Zintova.dat", false},
       {"no ADD_PROD field",
        [this] {
          SuiteFile file;
@@ -71,10 +70,8 @@ TEST_F(WindowSettings, CreationFailuresAreShownAndTheWindowStillOpens) {
          WriteSuiteFile(file);
        },
        "ADD_PROD", false},
-      {"unreachable database", [this] { WriteConnections((folder_ / "nowhere.fdb").string()); },
-       "", true},
-      {"no connections.ini", [this] { std::filesystem::remove(folder_ / "connections.ini"); },
-       "connections.ini", true},
+      {"unreachable database", [this] { WriteConnections((folder_ / "nowhere.fdb").string()); }, "", true},
+      {"no connections.ini", [this] { std::filesystem::remove(folder_ / "connections.ini"); }, "connections.ini", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +119,8 @@ TEST_F(WindowSettings, StartSwitchesOnTriggersThatAnInterruptedResetLeftOff) {
   EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8(
       "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset)")))
       << lines[0].toStdString();
-  EXPECT_TRUE(lines[0].contains(QStringLiteral("POS_SUBUPDATE")) && lines[0].contains(QStringLiteral("SAL_SUBWTSTORY2")))
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("POS_SUBUPDATE")) &&
+              lines[0].contains(QStringLiteral("SAL_SUBWTSTORY2")))
       << "names the triggers it switched on";
   window_.reset();
   EXPECT_EQ(db_.TriggerStates(), "0000000");
@@ -209,7 +207,7 @@ TEST_F(WindowSettings, WhatACloseWritesTheNextStartRestores) {
     Window().close();
 
     EXPECT_EQ(ReadBytes(BillIni()), std::string("[FormAvgCostReSet]\r\nMaskEdit2=") + c.stored +
-                                         "\r\nCheckBox3=" + (c.checked ? "1" : "0") + "\r\n");
+                                        "\r\nCheckBox3=" + (c.checked ? "1" : "0") + "\r\n");
     MakeWindow();
     Show();
     EXPECT_EQ(Text("MaskEdit2"), QString::fromUtf8(c.stored));
@@ -223,7 +221,7 @@ TEST_F(WindowSettings, WhatACloseWritesTheNextStartRestores) {
 TEST_F(WindowSettings, CloseChangesOnlyItsTwoValuesInASharedFile) {
   // Another program's section with Big5 text and a comment, our section with
   // a key of its own, LF line ends in one place.
-  const std::string big5Title = ToBig5("進貨單");
+  const std::string big5Title = ToBig5("進貨單").Bytes();
   const std::string before = "; suite state\r\n[FormPurchase]\r\nTitle=" + big5Title +
                              "\r\nLeft=10\r\n\r\n[FormAvgCostReSet]\r\nMaskEdit2=2023/12/31\r\nWidth=551\n"
                              "CheckBox3=1\r\n[Other]\r\nKey=x\r\n";

@@ -87,11 +87,12 @@ class GuardTest : public ::testing::Test {
       admin.Execute(std::string("GRANT ALTER ANY TABLE TO USER ") + user, {});
       if (createTables) admin.Execute(std::string("GRANT CREATE TABLE TO USER ") + user, {});
     }
-    admin.Execute("EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN "
-                  "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 INTO N DO "
-                  "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER AVGCOST_GUARD_A, USER AVGCOST_GUARD_B'; "
-                  "END",
-                  {});
+    admin.Execute(
+        "EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN "
+        "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 INTO N DO "
+        "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER AVGCOST_GUARD_A, USER AVGCOST_GUARD_B'; "
+        "END",
+        {});
   }
 
   // A connections file for one user, readable by its owner only.
@@ -121,7 +122,7 @@ class GuardTest : public ::testing::Test {
   std::string Text(const std::string& sql) {
     StatementRunner runner(Admin());
     runner.Query({sql});
-    return runner.FieldText(0);
+    return FromBig5(runner.FieldText(0));
   }
   std::size_t TriggersOff() { return InactiveStockTriggers(Admin()).size(); }
 
@@ -137,8 +138,8 @@ class GuardTest : public ::testing::Test {
 TEST_F(GuardTest, AnotherUsersRunIsRefusedAndTheirStartUpRepairWaits) {
   Seed(20000);
   MakeUsers(true);
-  test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", Connections(kUserA, passwordA_), "--settings",
-                            settings.string()});
+  test::ChildProcess first(
+      {AVGCOST_BATCH_EXE, "--connections", Connections(kUserA, passwordA_), "--settings", settings.string()});
   first.ReadLines(20);  // products are under way: the triggers are off
   ASSERT_EQ(TriggersOff(), 7u) << first.out;
 
@@ -171,8 +172,8 @@ TEST_F(GuardTest, AKilledRunsGuardGoesWithIt) {
   Seed(3000);
   MakeUsers(true);
   {
-    test::ChildProcess first({AVGCOST_BATCH_EXE, "--connections", Connections(kUserA, passwordA_), "--settings",
-                              settings.string()});
+    test::ChildProcess first(
+        {AVGCOST_BATCH_EXE, "--connections", Connections(kUserA, passwordA_), "--settings", settings.string()});
     first.ReadLines(20);
     first.Signal(SIGKILL);
     EXPECT_EQ(first.Wait(), 128 + SIGKILL);
@@ -192,10 +193,10 @@ TEST_F(GuardTest, AKilledRunsGuardGoesWithIt) {
   EXPECT_EQ(TriggersOff(), 0u);
 
   std::string out, err;
-  EXPECT_EQ(Batch({"--connections", Connections(kUserB, passwordB_), "--settings", settings.string(), "--product",
-                   "P02999"},
-                  out, err),
-            0)
+  EXPECT_EQ(
+      Batch({"--connections", Connections(kUserB, passwordB_), "--settings", settings.string(), "--product", "P02999"},
+            out, err),
+      0)
       << err;
   EXPECT_NE(out.find("P02999重置OK..6"), std::string::npos) << out;
 }

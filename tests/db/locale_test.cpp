@@ -51,7 +51,7 @@ TEST_P(UnderLocale, CostRoundingAndNumberTextsKeepTheirForm) {
     std::optional<double> out;
   } parses[] = {{"17.933", 17.933}, {" -2.5e3 ", -2500}, {"1,5", std::nullopt}, {"17,933", std::nullopt}};
   for (const auto& c : parses) EXPECT_EQ(ParseDecimalNumber(c.in), c.out) << c.in;
-  EXPECT_EQ(Value::FromText("12.25  ").AsNumber("F"), 12.25);
+  EXPECT_EQ(Value::FromText(Big5Text("12.25  ")).AsNumber("F"), 12.25);
   EXPECT_EQ(Value::FromNumber(12.25).AsText(), "12.25");
 }
 

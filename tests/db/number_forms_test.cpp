@@ -6,6 +6,8 @@
 #include <limits>
 
 #include <optional>
+#include <string>
+#include <type_traits>
 
 #include "db/db_error.h"
 #include "db/named_parameters.h"
@@ -23,9 +25,10 @@ TEST(RoundCost3, RoundsHalvesAwayFromZeroOnEighteenDigits) {
   struct Case {
     double in, out;
   } cases[] = {
-      {2.0004, 2},       {-1.23456, -1.235}, {12.3456, 12.346},   {0, 0},       {0.0625, 0.063},
-      {-0.0625, -0.063}, {0.0005, 0.001},    {0.00049, 0},        {1.5, 1.5},   {123456789.12345, 123456789.123},
-      {-0.0004, 0},      {2.675, 2.675},     {100.0 / 3, 33.333}, {1e-20, 0},   {999.9995, 1000}, {1.0005, 1},
+      {2.0004, 2},       {-1.23456, -1.235}, {12.3456, 12.346},   {0, 0},     {0.0625, 0.063},
+      {-0.0625, -0.063}, {0.0005, 0.001},    {0.00049, 0},        {1.5, 1.5}, {123456789.12345, 123456789.123},
+      {-0.0004, 0},      {2.675, 2.675},     {100.0 / 3, 33.333}, {1e-20, 0}, {999.9995, 1000},
+      {1.0005, 1},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundCost3(c.in), c.out) << c.in;
   EXPECT_EQ(RoundCost3(std::numeric_limits<double>::infinity()), 0);
@@ -37,8 +40,16 @@ TEST(GeneralNumberText, FifteenDigitsNoTrailingZeros) {
   struct Case {
     double in;
     const char* out;
-  } cases[] = {{12.346, "12.346"}, {12.5, "12.5"}, {0, "0"},        {-0.0, "0"},         {1234.5, "1234.5"},
-               {100, "100"},       {-2, "-2"},     {0.1 + 0.2, "0.3"}, {1e20, "1E20"}, {0.00001, "1E-5"},
+  } cases[] = {{12.346, "12.346"},
+               {12.5, "12.5"},
+               {0, "0"},
+               {-0.0, "0"},
+               {1234.5, "1234.5"},
+               {100, "100"},
+               {-2, "-2"},
+               {0.1 + 0.2, "0.3"},
+               {1e20, "1E20"},
+               {0.00001, "1E-5"},
                {1234567.125, "1234567.125"}};
   for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.in), c.out) << c.in;
 }
@@ -48,12 +59,32 @@ TEST(ParseDecimalNumber, OnlyDecimalNumbersAreNumbers) {
     const char* in;
     std::optional<double> out;
   } cases[] = {
-      {"12.5", 12.5},      {"  -3", -3},         {"+4.", 4},           {".25", 0.25},     {"1e3", 1000},
-      {"2.5E-2  ", 0.025}, {"\t7", 7},           {"-0", -0.0},         {"", std::nullopt}, {"  ", std::nullopt},
-      {"nan", std::nullopt}, {"NaN(1)", std::nullopt}, {"inf", std::nullopt}, {"-INF", std::nullopt},
-      {"infinity", std::nullopt}, {"Infinity", std::nullopt}, {"0x1A", std::nullopt}, {"0x1p3", std::nullopt},
-      {"-0X10", std::nullopt}, {"1e", std::nullopt},  {"1e400", std::nullopt}, {"1e-400", std::nullopt},
-      {"1,5", std::nullopt}, {"12abc", std::nullopt}, {".", std::nullopt}, {"+-1", std::nullopt},
+      {"12.5", 12.5},
+      {"  -3", -3},
+      {"+4.", 4},
+      {".25", 0.25},
+      {"1e3", 1000},
+      {"2.5E-2  ", 0.025},
+      {"\t7", 7},
+      {"-0", -0.0},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"nan", std::nullopt},
+      {"NaN(1)", std::nullopt},
+      {"inf", std::nullopt},
+      {"-INF", std::nullopt},
+      {"infinity", std::nullopt},
+      {"Infinity", std::nullopt},
+      {"0x1A", std::nullopt},
+      {"0x1p3", std::nullopt},
+      {"-0X10", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e400", std::nullopt},
+      {"1e-400", std::nullopt},
+      {"1,5", std::nullopt},
+      {"12abc", std::nullopt},
+      {".", std::nullopt},
+      {"+-1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDecimalNumber(c.in), c.out) << '"' << c.in << '"';
 }
@@ -63,27 +94,39 @@ TEST(ParseDecimalNumber, ATextColumnHoldingANonDecimalIsNotANumber) {
   test::TestDatabase db;
   StatementRunner runner(db.Conn());
   for (const char* text : {"nan", "inf", "-infinity", "0x10"}) {
-    runner.Query({"SELECT CAST(:T AS VARCHAR(20)) AS N FROM RDB$DATABASE"}, {{"T", std::string(text)}});
+    runner.Query({"SELECT CAST(:T AS VARCHAR(20)) AS N FROM RDB$DATABASE"}, {{"T", Big5Text(text)}});
     EXPECT_THROW(runner.FieldValue("N"), DbError) << text;
   }
-  runner.Query({"SELECT CAST(:T AS CHAR(12)) AS N FROM RDB$DATABASE"}, {{"T", std::string("17.933")}});
+  runner.Query({"SELECT CAST(:T AS CHAR(12)) AS N FROM RDB$DATABASE"}, {{"T", Big5Text("17.933")}});
   EXPECT_EQ(runner.FieldValue("N"), 17.933);  // CHAR pads with blanks
 }
 
 TEST(NamedParameters, MarkersOutsideQuotesAndCommentsOnly) {
-  auto p = ToPositional("select ':A', \"x:y\" from t -- :C\r\n where a = :prod_id and b=:Prod_Id and c = :X1 /* :D */ :");
+  auto p =
+      ToPositional("select ':A', \"x:y\" from t -- :C\r\n where a = :prod_id and b=:Prod_Id and c = :X1 /* :D */ :");
   EXPECT_EQ(p.text, "select ':A', \"x:y\" from t -- :C\r\n where a = ? and b=? and c = ? /* :D */ :");
   EXPECT_EQ(p.names, (std::vector<std::string>{"PROD_ID", "PROD_ID", "X1"}));
   auto escaped = ToPositional("select 'it''s :not' from t where a=:YES");
   EXPECT_EQ(escaped.names, std::vector<std::string>{"YES"});
 }
 
+// UTF-8 text cannot pass for database bytes, nor database bytes for text
+// to show: each way goes through ToBig5 or FromBig5, or says Big5Text.
+static_assert(!std::is_convertible_v<std::string, Big5Text>);
+static_assert(!std::is_convertible_v<const char*, Big5Text>);
+static_assert(!std::is_convertible_v<Big5Text, std::string>);
+static_assert(!std::is_constructible_v<ParamValue, const char*>);
+static_assert(!std::is_constructible_v<ParamValue, std::string>);
+
 TEST(Big5, RoundTripsAndReplacesInvalidBytes) {
-  std::string big5 = ToBig5("進貨退回");
+  Big5Text big5 = ToBig5("進貨退回");
   EXPECT_EQ(big5.size(), 8u);
   EXPECT_EQ(FromBig5(big5), "進貨退回");
-  EXPECT_EQ(FromBig5("A\xFF" "B"), "A\xEF\xBF\xBD" "B");
-  EXPECT_EQ(FromBig5(std::string("\xB6\xB6", 1)), "\xEF\xBF\xBD");  // a lead byte cut off
+  EXPECT_EQ(FromBig5(Big5Text("A\xFF"
+                              "B")),
+            "A\xEF\xBF\xBD"
+            "B");
+  EXPECT_EQ(FromBig5(Big5Text(std::string("\xB6\xB6", 1))), "\xEF\xBF\xBD");  // a lead byte cut off
   EXPECT_THROW(ToBig5("😀"), std::runtime_error);
 }
 

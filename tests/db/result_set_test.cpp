@@ -19,7 +19,7 @@ TEST(ResultSet, LoadsWholeAndWalksUnchangedByLaterWrites) {
   StatementRunner runner(db.Conn());
   std::vector<std::string> seen;
   for (; !set.Eof(); set.Next()) {
-    seen.push_back(set.Text("prod_id"));
+    seen.push_back(set.Text("prod_id").Bytes());
     runner.Execute({"DELETE FROM PRODUCT"});  // the loaded rows stay
     EXPECT_DOUBLE_EQ(set.Number("First_Cost"), 1);
   }
@@ -53,12 +53,12 @@ TEST(ResultSet, DecodesEveryColumnType) {
   };
   const std::string longText = std::string(20000, 'a') + std::string(20000, 'b');  // more than one blob segment
   const Case cases[] = {
-      {"DATE", "DATE '2024-06-30'", Value::FromText("2024/06/30")},
-      {"TIME", "TIME '07:08:09.1234'", Value::FromText("07:08:09")},
-      {"TIMESTAMP", "TIMESTAMP '2024-01-02 23:59:58.75'", Value::FromText("2024/01/02 23:59:58")},
-      {"BLOB SUB_TYPE TEXT", "'a short text'", Value::FromText("a short text")},
+      {"DATE", "DATE '2024-06-30'", Value::FromText(Big5Text("2024/06/30"))},
+      {"TIME", "TIME '07:08:09.1234'", Value::FromText(Big5Text("07:08:09"))},
+      {"TIMESTAMP", "TIMESTAMP '2024-01-02 23:59:58.75'", Value::FromText(Big5Text("2024/01/02 23:59:58"))},
+      {"BLOB SUB_TYPE TEXT", "'a short text'", Value::FromText(Big5Text("a short text"))},
       {"BLOB SUB_TYPE TEXT", "CAST(RPAD('', 20000, 'a') AS BLOB SUB_TYPE TEXT) || RPAD('', 20000, 'b')",
-       Value::FromText(longText)},
+       Value::FromText(Big5Text(longText))},
       {"BOOLEAN", "TRUE", Value::FromNumber(1)},
       {"BOOLEAN", "FALSE", Value::FromNumber(0)},
       {"FLOAT", "-2.25", Value::FromNumber(-2.25)},

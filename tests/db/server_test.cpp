@@ -11,12 +11,11 @@
 #include "db/connection_settings.h"
 #include "db/db_error.h"
 #include "db/statement_runner.h"
-#include "support/test_files.h"
 #include "support/test_database.h"
+#include "support/test_files.h"
 
 namespace avgcost {
 namespace {
-
 
 TEST(FirebirdServer, ConnectsThroughTheLoopbackWithAPasswordFile) {
   const std::string password = test::ServerPassword();
@@ -31,9 +30,9 @@ TEST(FirebirdServer, ConnectsThroughTheLoopbackWithAPasswordFile) {
 
   Connection connection(LoadConnectionSettings(connections, "Lumvex"));
   StatementRunner runner(connection);
-  runner.Execute({"INSERT INTO PRODUCT (PROD_ID, STOCK_QTY) VALUES (:ID, 'Y')"}, {{"ID", std::string("S1")}});
+  runner.Execute({"INSERT INTO PRODUCT (PROD_ID, STOCK_QTY) VALUES (:ID, 'Y')"}, {{"ID", Big5Text("S1")}});
   runner.Query({"SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"});
-  EXPECT_EQ(runner.FieldText(0).substr(0, 4), "TCPv");
+  EXPECT_EQ(runner.FieldText(0).Bytes().substr(0, 4), "TCPv");
   runner.Query({"SELECT PROD_ID FROM PRODUCT"});
   EXPECT_EQ(runner.FieldText("PROD_ID"), "S1");
   runner.Query({"SELECT CURRENT_USER FROM RDB$DATABASE"});

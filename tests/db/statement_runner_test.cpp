@@ -28,9 +28,9 @@ TEST_F(StatementRunnerTest, LinesAreJoinedWithLineBreaks) {
 TEST_F(StatementRunnerTest, ParametersMatchByNameInAnyCaseAndRepeat) {
   runner.Execute({"INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, FIRST_COST, PROD_NAME)",
                   " VALUES (:prod_id, 'Y', :First_Cost, ':NOT_A_PARAM')"},
-                 {{"PROD_ID", std::string("P001")}, {"FIRST_COST", 12.5}});
+                 {{"PROD_ID", Big5Text("P001")}, {"FIRST_COST", 12.5}});
   runner.Query({"SELECT PROD_ID, FIRST_COST, PROD_NAME FROM PRODUCT WHERE PROD_ID = :P OR PROD_ID = :p"},
-               {{"p", std::string("P001")}});
+               {{"p", Big5Text("P001")}});
   EXPECT_EQ(runner.FieldText("prod_id"), "P001");
   EXPECT_DOUBLE_EQ(runner.FieldValue("First_Cost"), 12.5);
   EXPECT_EQ(runner.FieldText("PROD_NAME"), ":NOT_A_PARAM");
@@ -60,7 +60,7 @@ TEST_F(StatementRunnerTest, OnlyTheFirstRowIsKept) {
 }
 
 TEST_F(StatementRunnerTest, Big5TextsPassUnchangedBothWays) {
-  const std::string name = ToBig5("平均成本重置");
+  const Big5Text name = ToBig5("平均成本重置");
   runner.Execute({"INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STOCK_QTY) VALUES ('X', :NAME, 'Y')"}, {{"NAME", name}});
   runner.Query({"SELECT PROD_NAME FROM PRODUCT WHERE PROD_NAME = '平均成本重置'"});
   EXPECT_EQ(runner.FieldText("PROD_NAME"), name);
@@ -100,8 +100,9 @@ TEST_F(StatementRunnerTest, NumericColumnsReadAsNumbersAndText) {
 TEST_F(StatementRunnerTest, DatabaseErrorsCarryCategoryCodesAndContext) {
   db.Exec("INSERT INTO PRODUCT (PROD_ID) VALUES ('P1')");
   db.Exec("CREATE EXCEPTION NO_P3 'P3 refused'");
-  db.Exec("CREATE TRIGGER PRODUCT_NO_P3 FOR PRODUCT BEFORE INSERT AS BEGIN "
-          "IF (NEW.PROD_ID = 'P3') THEN EXCEPTION NO_P3; END");
+  db.Exec(
+      "CREATE TRIGGER PRODUCT_NO_P3 FOR PRODUCT BEFORE INSERT AS BEGIN "
+      "IF (NEW.PROD_ID = 'P3') THEN EXCEPTION NO_P3; END");
   struct Case {
     Lines statement;
     Params params;
@@ -111,13 +112,25 @@ TEST_F(StatementRunnerTest, DatabaseErrorsCarryCategoryCodesAndContext) {
     const char* says;  // somewhere in the message
   };
   const Case cases[] = {
-      {{"INSERT INTO PRODUCT (PROD_ID)", " VALUES ('P1')"}, {}, ErrorCategory::Constraint,
-       isc_unique_key_violation, "23000", "PRODUCT"},
+      {{"INSERT INTO PRODUCT (PROD_ID)", " VALUES ('P1')"},
+       {},
+       ErrorCategory::Constraint,
+       isc_unique_key_violation,
+       "23000",
+       "PRODUCT"},
       {{"UPDATE NO_SUCH_TABLE SET A = 1"}, {}, ErrorCategory::Definition, isc_dsql_error, "42S02", "NO_SUCH_TABLE"},
-      {{"UPDATE PRODUCT SET FIRST_COST = CAST('many' AS INTEGER)"}, {}, ErrorCategory::Data, isc_convert_error,
-       "22018", "many"},
+      {{"UPDATE PRODUCT SET FIRST_COST = CAST('many' AS INTEGER)"},
+       {},
+       ErrorCategory::Data,
+       isc_convert_error,
+       "22018",
+       "many"},
       {{"INSERT INTO PRODUCT (PROD_ID) VALUES ('P3')"}, {}, ErrorCategory::Other, isc_except, "HY000", "P3 refused"},
-      {{"UPDATE PRODUCT SET FIRST_COST = :COST"}, {{"COST", std::nan("")}}, ErrorCategory::Data, 0, "",
+      {{"UPDATE PRODUCT SET FIRST_COST = :COST"},
+       {{"COST", std::nan("")}},
+       ErrorCategory::Data,
+       0,
+       "",
        "not a finite number"},
   };
   for (const Case& c : cases) {

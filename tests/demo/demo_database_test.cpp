@@ -23,8 +23,8 @@
 namespace avgcost::demo {
 namespace {
 
-const char* const kMovementTables[] = {"INSTORAGE_SUB", "INSTORAGEBK_SUB", "SAL_SUB",     "SALBK_SUB",     "SAL_SUB_DET",
-                                       "SALBK_SUB_DET", "POS_SUB",         "POS_SUB_DET", "CHGQTY_SUB",    "TRNIN_SUB",
+const char* const kMovementTables[] = {"INSTORAGE_SUB", "INSTORAGEBK_SUB", "SAL_SUB",       "SALBK_SUB",  "SAL_SUB_DET",
+                                       "SALBK_SUB_DET", "POS_SUB",         "POS_SUB_DET",   "CHGQTY_SUB", "TRNIN_SUB",
                                        "TRNOUT_SUB",    "ASMPROD_TARSUB",  "ASMPROD_SRCSUB"};
 
 DemoOptions Small(std::uint64_t seed = 7) {
@@ -44,7 +44,7 @@ ConnectionSettings At(const std::string& path) {
 std::vector<std::vector<Value>> Rows(Connection& connection, const std::string& sqlUtf8) {
   std::vector<std::vector<Value>> rows;
   connection.Query(
-      ToBig5(sqlUtf8), {}, [](const std::vector<std::string>&) {},
+      sqlUtf8, {}, [](const std::vector<std::string>&) {},
       [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
   return rows;
 }
@@ -58,13 +58,13 @@ std::vector<std::string> Contents(const std::string& path) {
   Connection connection(At(path));
   std::vector<std::string> lines;
   std::vector<std::string> tables(std::begin(kMovementTables), std::end(kMovementTables));
-  tables.push_back("PRODUCT");
-  tables.push_back("CHGQTY_MASTER");
+  tables.emplace_back("PRODUCT");
+  tables.emplace_back("CHGQTY_MASTER");
   for (const auto& table : tables) {
     std::vector<std::string> rows;
     for (auto& row : Rows(connection, "SELECT * FROM " + table)) {
       std::string line = table;
-      for (const Value& v : row) line += "|" + (v.IsNull() ? std::string("<null>") : v.AsText());
+      for (const Value& v : row) line += "|" + (v.IsNull() ? std::string("<null>") : v.AsText().Bytes());
       rows.push_back(line);
     }
     std::sort(rows.begin(), rows.end());
@@ -82,7 +82,7 @@ struct SharedDemo {
   }
   // A copy of the database in `dir`, for a test that writes.
   std::string CopyInto(const test::TempDir& dir) const {
-    const std::string copy = (dir / "demo.fdb").string();
+    std::string copy = (dir / "demo.fdb").string();
     std::filesystem::copy_file(path, copy);
     return copy;
   }
@@ -152,7 +152,9 @@ TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
   EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM PRODUCT WHERE STOCK_QTY = 'N'"), 0);
   EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE GIVE_QTY > 0"), 0);
   EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE ADD_COST IS NULL"), 0);
-  EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE STD_COST = 0 AND AMT <> 0 AND BILL_KIND = '一般'"), 0);
+  EXPECT_GT(
+      Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE STD_COST = 0 AND AMT <> 0 AND BILL_KIND = '一般'"),
+      0);
   EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE BILL_KIND <> '一般'"), 0);
   EXPECT_EQ(Number(connection, "SELECT COUNT(*) FROM INSTORAGE_SUB WHERE FLAG <> '進貨'"), 0);
   EXPECT_EQ(Number(connection, "SELECT COUNT(*) FROM INSTORAGEBK_SUB WHERE FLAG <> '進貨退回'"), 0);
@@ -178,8 +180,8 @@ TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
                         "INSTORAGE_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM SAL_SUB UNION ALL SELECT "
                         "KEYINTIME, MASTERBILLID FROM CHGQTY_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM "
                         "TRNOUT_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM ASMPROD_TARSUB) GROUP BY 1")) {
-    EXPECT_TRUE(std::regex_match(row[0].AsText(), shape)) << row[0].AsText();
-    EXPECT_EQ(row[1].AsNumber("count"), 1) << row[0].AsText();
+    EXPECT_TRUE(std::regex_match(row[0].AsText().Bytes(), shape)) << row[0].AsText().Bytes();
+    EXPECT_EQ(row[1].AsNumber("count"), 1) << row[0].AsText().Bytes();
   }
 
   // Sales run ahead of purchases now and then: some product's stock, as
@@ -187,10 +189,10 @@ TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
   ResultSet products, ledger;
   ResetOptions all;
   all.specifiedDateOn = false;
-  SelectProducts(connection, products, all, "");
+  SelectProducts(connection, products, all, {});
   std::size_t negative = 0;
   for (; !products.Eof(); products.Next()) {
-    LoadLedger(connection, ledger, products.Text("PROD_ID"), "", 0, ResetMode::General);
+    LoadLedger(connection, ledger, products.Text("PROD_ID"), {}, 0, ResetMode::General);
     double stock = 0;
     bool wentNegative = false;
     for (; !ledger.Eof(); ledger.Next()) {

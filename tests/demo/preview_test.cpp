@@ -28,7 +28,8 @@ ConnectionSettings At(const std::string& path) {
 
 std::vector<std::vector<Value>> Rows(Connection& c, const std::string& sql) {
   std::vector<std::vector<Value>> rows;
-  c.Query(sql, {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&& row) { rows.push_back(row); });
+  c.Query(
+      sql, {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&& row) { rows.push_back(row); });
   return rows;
 }
 
@@ -37,21 +38,23 @@ std::vector<std::vector<Value>> Rows(Connection& c, const std::string& sql) {
 std::string Dump(const std::string& path) {
   Connection c(At(path));
   std::vector<std::string> lines;
-  for (const auto& table : Rows(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                   "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")) {
-    const std::string name = table[0].AsText();
+  for (const auto& table : Rows(c,
+                                "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")) {
+    const std::string name = table[0].AsText().Bytes();
     lines.push_back("table " + name);
     for (const auto& row : Rows(c, "SELECT * FROM " + name)) {
       std::string line = name + ":";
-      for (const Value& v : row) line += (v.IsNull() ? std::string("<null>") : v.AsText()) + "|";
+      for (const Value& v : row) line += (v.IsNull() ? std::string("<null>") : v.AsText().Bytes()) + "|";
       lines.push_back(line);
     }
   }
-  for (const auto& row : Rows(c, "SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
-                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
-    lines.push_back("trigger " + row[0].AsText() + " " + (row[1].IsNull() ? "" : row[1].AsText()));
+  for (const auto& row : Rows(c,
+                              "SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
+                              "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+    lines.push_back("trigger " + row[0].AsText().Bytes() + " " + (row[1].IsNull() ? "" : row[1].AsText().Bytes()));
   for (const auto& row : Rows(c, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
-    lines.push_back("index " + row[0].AsText());
+    lines.push_back("index " + row[0].AsText().Bytes());
   std::sort(lines.begin(), lines.end());
   std::string dump;
   for (const auto& line : lines) dump += line + "\n";
@@ -104,7 +107,9 @@ TEST_P(PreviewTest, WritesNothingAndReportsWhatTheRunThenDoes) {
     EXPECT_TRUE(preview.log.errors.empty()) << preview.log.causes.front();
 
     Outcome real = Reset(path, false, mode, costTax);
-    if (round == 0) EXPECT_NE(Dump(path), before);
+    if (round == 0) {
+      EXPECT_NE(Dump(path), before);
+    }
     EXPECT_EQ(preview.csv, real.csv) << "the preview's figures differ from the run's";
     EXPECT_GT(std::count(real.csv.begin(), real.csv.end(), '\n'), 20);
   }

@@ -12,9 +12,9 @@ namespace {
 
 // One ledger row as the test reads it; "null" for a null number.
 std::string Describe(const ResultSet& set) {
-  auto number = [&](const char* name) { return set.IsNull(name) ? std::string("null") : set.Text(name); };
-  return FromBig5(set.Text("FLAG")) + "|" + set.Text("BILL_DATE") + "|" + set.Text("KEYINTIME") + "|" +
-         number("QTY") + "|" + number("AMT");
+  auto text = [&](const char* name) { return FromBig5(set.Text(name)); };
+  auto number = [&](const char* name) { return set.IsNull(name) ? std::string("null") : text(name); };
+  return text("FLAG") + "|" + text("BILL_DATE") + "|" + text("KEYINTIME") + "|" + number("QTY") + "|" + number("AMT");
 }
 
 class LedgerTest : public ::testing::Test {
@@ -22,7 +22,7 @@ class LedgerTest : public ::testing::Test {
   std::vector<std::string> Ledger(const std::string& id, const std::string& stocktake = "", int costTax = 0,
                                   ResetMode mode = ResetMode::General) {
     ResultSet set;
-    LoadLedger(db.Conn(), set, ToBig5(id), stocktake, costTax, mode);
+    LoadLedger(db.Conn(), set, ToBig5(id), ToBig5(stocktake), costTax, mode);
     std::vector<std::string> rows;
     for (; !set.Eof(); set.Next()) rows.push_back(Describe(set));
     return rows;
@@ -103,12 +103,24 @@ TEST_F(LedgerTest, StocktakeReplacesTheOpeningAndCutsEarlierDays) {
 
 TEST_F(LedgerTest, CostBasisAndModeValuePurchasesOnly) {
   store.Product("P1", 0, 0);
-  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P1"}, {"BILL_DATE", "2024/01/02"}, {"KEYINTIME", "K1"},
-                              {"FLAG", "進貨"}, {"QTY", 4.0}, {"GIVE_QTY", 0.0}, {"NET_COST", 10.0},
-                              {"STD_COST", 8.0}, {"ADD_COST", 0.5}});
-  db.Insert("INSTORAGEBK_SUB", {{"PROD_ID", "P1"}, {"BILL_DATE", "2024/01/03"}, {"KEYINTIME", "K2"},
-                                {"FLAG", "進貨退回"}, {"QTY", 1.0}, {"GIVE_QTY", 0.0}, {"NET_COST", 10.0},
-                                {"STD_COST", 8.0}, {"ADD_COST", 0.5}});
+  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P1"},
+                              {"BILL_DATE", "2024/01/02"},
+                              {"KEYINTIME", "K1"},
+                              {"FLAG", "進貨"},
+                              {"QTY", 4.0},
+                              {"GIVE_QTY", 0.0},
+                              {"NET_COST", 10.0},
+                              {"STD_COST", 8.0},
+                              {"ADD_COST", 0.5}});
+  db.Insert("INSTORAGEBK_SUB", {{"PROD_ID", "P1"},
+                                {"BILL_DATE", "2024/01/03"},
+                                {"KEYINTIME", "K2"},
+                                {"FLAG", "進貨退回"},
+                                {"QTY", 1.0},
+                                {"GIVE_QTY", 0.0},
+                                {"NET_COST", 10.0},
+                                {"STD_COST", 8.0},
+                                {"ADD_COST", 0.5}});
   struct Case {
     int costTax;
     ResetMode mode;
@@ -128,12 +140,22 @@ TEST_F(LedgerTest, CostBasisAndModeValuePurchasesOnly) {
 
 TEST_F(LedgerTest, NullsAreNotReplaced) {
   db.Insert("PRODUCT", {{"PROD_ID", "P1"}, {"STOCK_QTY", "Y"}, {"BEFORE_QTY", std::nullopt}, {"FIRST_COST", 1.0}});
-  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P1"}, {"BILL_DATE", "2024/01/02"}, {"KEYINTIME", "K1"},
-                              {"FLAG", "進貨"}, {"QTY", 4.0}, {"GIVE_QTY", std::nullopt}, {"NET_COST", 10.0}});
-  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P1"}, {"BILL_DATE", "2024/01/02"}, {"KEYINTIME", "K1"},
-                              {"FLAG", "進貨"}, {"QTY", 1.0}, {"GIVE_QTY", 1.0}, {"NET_COST", 10.0}});
-  EXPECT_EQ(Ledger("P1"), (std::vector<std::string>{"期初|2000/01/01|000000-000000 000|null|null",
-                                                    "進貨|2024/01/02|K1|2|50"}));
+  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P1"},
+                              {"BILL_DATE", "2024/01/02"},
+                              {"KEYINTIME", "K1"},
+                              {"FLAG", "進貨"},
+                              {"QTY", 4.0},
+                              {"GIVE_QTY", std::nullopt},
+                              {"NET_COST", 10.0}});
+  db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P1"},
+                              {"BILL_DATE", "2024/01/02"},
+                              {"KEYINTIME", "K1"},
+                              {"FLAG", "進貨"},
+                              {"QTY", 1.0},
+                              {"GIVE_QTY", 1.0},
+                              {"NET_COST", 10.0}});
+  EXPECT_EQ(Ledger("P1"),
+            (std::vector<std::string>{"期初|2000/01/01|000000-000000 000|null|null", "進貨|2024/01/02|K1|2|50"}));
 }
 
 TEST(LedgerStatement, OnlyKnownCostBasesBuildOne) {

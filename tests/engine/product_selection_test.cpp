@@ -1,6 +1,6 @@
 // Which products a run works on.
-#include "db/result_set.h"
 #include "engine/product_selection.h"
+#include "db/result_set.h"
 #include "engine_fixture.h"
 #include "settings/big5.h"
 
@@ -30,7 +30,7 @@ class ProductSelectionTest : public test::EngineTest {
     ResultSet list;
     SelectProducts(db.Conn(), list, o, ToBig5(o.productId));
     std::string ids;
-    for (; !list.Eof(); list.Next()) ids += (ids.empty() ? "" : ",") + list.Text("PROD_ID");
+    for (; !list.Eof(); list.Next()) ids += (ids.empty() ? "" : ",") + FromBig5(list.Text("PROD_ID"));
     return ids;
   }
 };

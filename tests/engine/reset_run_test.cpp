@@ -117,8 +117,9 @@ TEST_F(ResetRunTest, FailingProductIsLoggedAndTheNextOneRuns) {
   // The day's average of P001 cannot be stored.
   db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
   db.Exec("CREATE EXCEPTION NO_P001 'P001 refused'");
-  db.Exec("CREATE TRIGGER TEMP_DAYAVG_P001 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
-          "IF (NEW.PROD_ID = 'P001') THEN EXCEPTION NO_P001; END");
+  db.Exec(
+      "CREATE TRIGGER TEMP_DAYAVG_P001 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
+      "IF (NEW.PROD_ID = 'P001') THEN EXCEPTION NO_P001; END");
   const int hits = db.TriggerHits();
   RunSummary summary = Run(Full());
   EXPECT_EQ(observer.errors, Lines{"P001.............進貨,2024/05/02,數量:10,金額:120"});
@@ -147,7 +148,8 @@ TEST_F(ResetRunTest, NullValuesFailTheirProductOnly) {
   db.Insert("PRODUCT", {{"PROD_ID", "B"}, {"STOCK_QTY", "Y"}, {"BEFORE_QTY", std::nullopt}, {"FIRST_COST", 1.0}});
   store.Product("C", 1, 2);
   Run(Full());
-  EXPECT_EQ(observer.errors, (Lines{"A.............期初,2000/01/01,數量:1,金額:", "B.............期初,2000/01/01,數量:,金額:"}));
+  EXPECT_EQ(observer.errors,
+            (Lines{"A.............期初,2000/01/01,數量:1,金額:", "B.............期初,2000/01/01,數量:,金額:"}));
   EXPECT_DOUBLE_EQ(Avg("C"), 2);
 }
 
@@ -207,7 +209,7 @@ TEST_F(ResetRunTest, NoTransactionOutlivesTheRun) {
   StatementRunner probe(db.Conn());
   probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});
   const std::string openOfTheRun =
-      "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = " + probe.FieldText("ID");
+      "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = " + FromBig5(probe.FieldText("ID"));
   EXPECT_EQ(db.Text(openOfTheRun), "0");  // the probe's own ended with it
   Run(Full());
   EXPECT_EQ(db.Text(openOfTheRun), "0");
@@ -223,7 +225,7 @@ TEST_F(ResetRunTest, ALostConnectionStillGetsTheTriggersBackOn) {
   for (const char* id : {"P1", "P2", "P3"}) store.Product(id, 1, 1);
   StatementRunner probe(db.Conn());
   probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});
-  const std::string attachment = probe.FieldText("ID");
+  const std::string attachment = FromBig5(probe.FieldText("ID"));
   // As the second product begins another user ends the run's attachment.
   struct CutAtSecond : test::RecordingObserver {
     test::TestDatabase* db = nullptr;
@@ -241,7 +243,8 @@ TEST_F(ResetRunTest, ALostConnectionStillGetsTheTriggersBackOn) {
   EXPECT_EQ(db.TriggerStates(), "0000000");
   // The product that met the loss failed, none after it ran, and the
   // closing block finished on a new connection without claiming success.
-  EXPECT_EQ(cutter.info, (Lines{"P1重置中..", "P1重置OK..1", "P2重置中..", "STEP6..ok", "connection lost after 1 of 3 products"}));
+  EXPECT_EQ(cutter.info,
+            (Lines{"P1重置中..", "P1重置OK..1", "P2重置中..", "STEP6..ok", "connection lost after 1 of 3 products"}));
   EXPECT_EQ(cutter.errors.size(), 1u);
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
 }

@@ -57,15 +57,20 @@ TEST(ClassifyFlag, LeadingBytesDecide) {
     std::string flag;
     RowClass expected;
   } cases[] = {
-      {"進貨", RowClass::Purchase},         {"進貨  ", RowClass::Purchase},
-      {"進貨退回", RowClass::PurchaseReturn}, {"進貨退回X", RowClass::PurchaseReturn},
-      {"加工成品", RowClass::AssemblyOutput}, {"加工", RowClass::Other},
-      {"進", RowClass::Other},              {"銷貨", RowClass::Other},
-      {"期初", RowClass::Other},            {"", RowClass::Other},
+      {"進貨", RowClass::Purchase},
+      {"進貨  ", RowClass::Purchase},
+      {"進貨退回", RowClass::PurchaseReturn},
+      {"進貨退回X", RowClass::PurchaseReturn},
+      {"加工成品", RowClass::AssemblyOutput},
+      {"加工", RowClass::Other},
+      {"進", RowClass::Other},
+      {"銷貨", RowClass::Other},
+      {"期初", RowClass::Other},
+      {"", RowClass::Other},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyFlag(ToBig5(c.flag)), c.expected) << c.flag;
   EXPECT_EQ(ClassifyFlag(ToBig5("進貨"), /*isNull=*/true), RowClass::Other);
-  EXPECT_EQ(ClassifyFlag("進貨"), RowClass::Other) << "UTF-8 bytes are not the stored Big5";
+  EXPECT_EQ(ClassifyFlag(Big5Text("進貨")), RowClass::Other) << "UTF-8 bytes are not the stored Big5";
 }
 
 TEST(TraceLine, WorkedExample) {
@@ -73,12 +78,12 @@ TEST(TraceLine, WorkedExample) {
   cost.Start(12.3);
   cost.Close(50);
   AverageStep step = cost.Apply(50, 619.5);
-  EXPECT_EQ(TraceLine("2006/03/01", step, cost.Avg()), "進2006/03/01__tm__1234.5__ts__100__O$12.3__N$12.345");
+  EXPECT_EQ(TraceLine(ToBig5("2006/03/01"), step, cost.Avg()), "進2006/03/01__tm__1234.5__ts__100__O$12.3__N$12.345");
 }
 
 TEST(TraceLine, CostsAreCutAfterTenCharacters) {
   AverageStep step{1234567.125, 1, 1};
-  EXPECT_EQ(TraceLine("2024/01/01", step, 2.5), "進2024/01/01__tm__1__ts__1__O$1234567.12__N$2.5");
+  EXPECT_EQ(TraceLine(ToBig5("2024/01/01"), step, 2.5), "進2024/01/01__tm__1__ts__1__O$1234567.12__N$2.5");
 }
 
 }  // namespace

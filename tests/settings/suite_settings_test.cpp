@@ -22,13 +22,24 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // A data packet as the suite writes it: one FIELD per name, one ROW per record.
 std::string Packet(const std::vector<std::string>& fields, const std::vector<Pairs>& rows,
                    const std::string& encoding = "UTF-8") {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding +
-                    "\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-  for (const std::string& f : fields) xml += "<FIELD attrname=\"" + f + "\" fieldtype=\"string\" WIDTH=\"20\"/>";
+  std::string xml = R"(<?xml version="1.0" encoding=")";
+  xml += encoding;
+  xml += "\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (const std::string& f : fields) {
+    xml += R"(<FIELD attrname=")";
+    xml += f;
+    xml += R"(" fieldtype="string" WIDTH="20"/>)";
+  }
   xml += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
   for (const Pairs& row : rows) {
     xml += "<ROW";
-    for (const auto& [name, value] : row) xml += " " + name + "=\"" + value + "\"";
+    for (const auto& [name, value] : row) {
+      xml += " ";
+      xml += name;
+      xml += "=\"";
+      xml += value;
+      xml += "\"";
+    }
     xml += "/>";
   }
   xml += "</ROWDATA></DATAPACKET>\r\n";
@@ -134,12 +145,12 @@ TEST_F(SuiteSettingsFile, Big5TextIsConvertedToUtf8) {
   for (const std::string encoding : {"Big5", "big5", "CP950"}) {
     SCOPED_TRACE(encoding);
     SuiteSettings s;
-    ReadSuiteSettings(Write(ToBig5(Packet(kAll, {kGoodRow}, encoding))), s);
+    ReadSuiteSettings(Write(ToBig5(Packet(kAll, {kGoodRow}, encoding)).Bytes()), s);
     EXPECT_EQ(s.repTitle, "平均成本重置作業");
     EXPECT_EQ(s.costTax, 1);
   }
   // Without a declaration, bytes that are not UTF-8 are the suite's Big5.
-  std::string undeclared = ToBig5(Packet(kAll, {kGoodRow}));
+  std::string undeclared = ToBig5(Packet(kAll, {kGoodRow})).Bytes();
   undeclared.erase(0, undeclared.find("?>") + 2);
   SuiteSettings s;
   ReadSuiteSettings(Write(undeclared), s);

@@ -57,7 +57,7 @@ Connection& TestDatabase::Checker() {
 }
 
 void TestDatabase::Exec(const std::string& sql, const Params& params) {
-  Checker().Execute(ToBig5(sql), params);
+  Checker().Execute(sql, params);
   Checker().Checkpoint();
 }
 
@@ -65,7 +65,7 @@ std::vector<std::vector<Value>> TestDatabase::Rows(const std::string& sql, const
   std::vector<std::vector<Value>> rows;
   Checker().Checkpoint();  // see what others committed since
   Checker().Query(
-      ToBig5(sql), params, [](const std::vector<std::string>&) {},
+      sql, params, [](const std::vector<std::string>&) {},
       [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
   return rows;
 }
@@ -110,7 +110,7 @@ std::string TestDatabase::TriggerStates() {
   for (const char* name : contract::kStockTriggers) {
     Value v =
         Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '" + std::string(name) + "'");
-    states += v.IsNull() ? "?" : v.AsText();
+    states += v.IsNull() ? "?" : v.AsText().Bytes();
   }
   return states;
 }
@@ -123,8 +123,9 @@ void SeedProducts(TestDatabase& db, int count, const std::string& purchaseDate) 
       std::snprintf(id, sizeof id, "P%05d", i);
       block += std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
                "', 'Y', 10, 5);\n";
-      block += std::string("INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, "
-                           "NET_COST, STD_COST, AMT) VALUES ('") +
+      block += std::string(
+                   "INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, "
+                   "NET_COST, STD_COST, AMT) VALUES ('") +
                id + "', '" + purchaseDate + "', '240102-090000 001', '進貨', 10, 0, 7, 7, 70);\n";
     }
     db.Exec(block + "END");

@@ -3,13 +3,14 @@
 // test, in a temporary folder of its own.
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
-#include <string>
 #include <vector>
 
 #include "db/connection.h"
 #include "db/value.h"
+#include "support/big5_compare.h"
 #include "support/temp_dir.h"
 
 namespace avgcost::test {
