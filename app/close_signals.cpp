@@ -4,31 +4,14 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <csignal>
 #include <system_error>
 
+#include "engine/stop_signal_set.h"
+
 namespace avgcost {
-namespace {
-
-sigset_t CloseSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
-}  // namespace
-
-void BlockCloseSignals() {
-  const sigset_t set = CloseSignalSet();
-  if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0)
-    throw std::system_error(error, std::generic_category(), "blocking SIGINT, SIGTERM and SIGHUP");
-}
 
 CloseSignals::CloseSignals(QObject* parent) : QObject(parent) {
-  const sigset_t set = CloseSignalSet();
+  const sigset_t set = StopSignalSet();
   fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);

@@ -2,16 +2,13 @@
 // SIGINT, SIGTERM and SIGHUP ask the window to close. No thread ever has
 // them delivered: the database client library installs handlers of its own
 // that shut the embedded engine down under the program. They are blocked
-// instead and read from a signalfd on the interface thread.
+// (BlockStopSignals, first thing in main) and read from a signalfd on the
+// interface thread.
 #include <QObject>
 
 class QSocketNotifier;
 
 namespace avgcost {
-
-// First thing in main(), before QApplication and before anything touches the
-// database, so that every thread started later inherits the blocked mask.
-void BlockCloseSignals();
 
 // Reports each blocked signal that arrives, on the thread it was made on.
 class CloseSignals : public QObject {

@@ -3,15 +3,23 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
+#include <exception>
 
 #include "app/close_signals.h"
 #include "app/form_avg_cost_reset.h"
 #include "app/translation.h"
+#include "engine/stop_signal_set.h"
 
 int main(int argc, char* argv[]) {
   // Before any thread exists and before the database client is loaded:
   // SIGINT, SIGTERM and SIGHUP then reach nobody but CloseSignals below.
-  avgcost::BlockCloseSignals();
+  try {
+    avgcost::BlockStopSignals();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "avgcost-reset: %s\n", e.what());
+    return 1;
+  }
   QApplication application(argc, argv);
   avgcost::InstallWindowTranslation();
   avgcost::TFormAvgCostReSet form;

@@ -107,19 +107,18 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   // the log file.
   const bool reportToOut = batch.reportFile == "-";
   if (stop_signals::Requested()) {
-    std::fprintf(err, "avgcost-batch: stopped before the run began; nothing was changed.\n");
+    std::fputs(stop_signals::kStoppedBeforeRunLine, err);
     return kExitStopped;
   }
   TerminalObserver terminal(out, err, isatty(fileno(err)) != 0);
   terminal.OnOutputGone([] { stop_signals::Request(); });
   if (reportToOut) terminal.DropInfoLines();
-  TerminalObserver& observer = terminal;
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done
     // whatever the settings say.
     try {
       StatementRunner runner(*connection);
-      RestoreAbandonedTriggers(runner, observer);
+      RestoreAbandonedTriggers(runner, terminal);
     } catch (const std::exception& e) {
       std::fprintf(err, "avgcost-batch: %s\n", e.what());
     }
@@ -149,7 +148,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   try {
     summary = run.Run(options);
   } catch (const std::exception& e) {
-    observer.ClearBar();
+    terminal.ClearBar();
     if (logFile) logFile->RunFailed(e.what());
     std::fprintf(err, "avgcost-batch: the run failed: %s\n", e.what());
     if (run.TriggersLeftOff())
@@ -158,7 +157,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
                    "program, or the next run, switches them on again.\n");
     return kExitRunFailed;
   }
-  observer.ClearBar();
+  terminal.ClearBar();
   // An embedded database whose file went away took the run's work with it.
   const std::string& database = connection->Settings().database;
   std::error_code ec;

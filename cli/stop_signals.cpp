@@ -11,6 +11,7 @@
 
 #include "cli/batch_options.h"
 #include "engine/reset_run.h"
+#include "engine/stop_signal_set.h"
 
 namespace avgcost::stop_signals {
 namespace {
@@ -22,15 +23,6 @@ Phase g_phase = Phase::BeforeRun;
 ResetRun* g_run = nullptr;
 std::atomic<bool> g_requested{false};
 bool g_exitAtOnce = true;
-
-sigset_t StopSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
 
 void Deliver() {
   g_requested.store(true);
@@ -44,8 +36,7 @@ void Deliver() {
       if (!g_exitAtOnce) break;
       // Still reading settings, or connecting to a server (perhaps one that
       // never answers): nothing is written yet, so end now.
-      static const char kMessage[] = "avgcost-batch: stopped before the run began; nothing was changed.\n";
-      [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+      [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kStoppedBeforeRunLine, sizeof kStoppedBeforeRunLine - 1);
       _exit(kExitStopped);
     }
     case Phase::InRun:
@@ -60,9 +51,8 @@ void Deliver() {
 
 void Install() {
   signal(SIGPIPE, SIG_IGN);
-  sigset_t set = StopSet();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
+  BlockStopSignals();
+  std::thread([set = StopSignalSet()] {
     for (;;) {
       int signal = 0;
       if (sigwait(&set, &signal) == 0) Deliver();

@@ -25,6 +25,9 @@ void Attach(ResetRun& run);
 void OpeningEmbedded(bool embedded);
 void Detach();
 
+// What standard error says of a stop before the run was attached.
+inline constexpr char kStoppedBeforeRunLine[] = "avgcost-batch: stopped before the run began; nothing was changed.\n";
+
 // A stop request from the program itself (its output went away).
 void Request();
 bool Requested();

@@ -52,34 +52,37 @@ RunGuard::~RunGuard() {
   }
 }
 
-void RunGuard::MakeLockRow() {
-  StatementRunner runner(lock_);
-  const Lines tableCount{"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + kLockTable + "'"};
-  const Lines rowCount{"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"};
-  runner.Query(tableCount);
-  if (runner.FieldValue("N") == 0) {
-    try {
-      runner.Execute({kCreateLockTable});
-      // Every user of the database must be able to take the lock.
-      runner.Execute({kGrantLockTable});
-    } catch (const ConnectionLostError&) {
-      throw;
-    } catch (const DbError&) {
-      // Another run may have made it at the same moment.
-      runner.Query(tableCount);
-      if (runner.FieldValue("N") == 0) throw;
-    }
-  }
-  runner.Query(rowCount);
+namespace {
+
+// Runs `make` unless `count` (a query of one N) finds the thing there. A
+// failing `make` is no failure when another run made the thing at the same
+// moment.
+template <class Make>
+void MakeUnlessPresent(StatementRunner& runner, const Lines& count, Make make) {
+  runner.Query(count);
   if (runner.FieldValue("N") != 0) return;
   try {
-    runner.Execute({kInsertLockRow});
+    make();
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const DbError&) {
-    runner.Query(rowCount);
+    runner.Query(count);
     if (runner.FieldValue("N") == 0) throw;
   }
+}
+
+}  // namespace
+
+void RunGuard::MakeLockRow() {
+  StatementRunner runner(lock_);
+  MakeUnlessPresent(runner, {"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + kLockTable + "'"},
+                    [&] {
+                      runner.Execute({kCreateLockTable});
+                      // Every user of the database must be able to take the lock.
+                      runner.Execute({kGrantLockTable});
+                    });
+  MakeUnlessPresent(runner, {"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"},
+                    [&] { runner.Execute({kInsertLockRow}); });
 }
 
 bool RunGuard::TryClaim() {

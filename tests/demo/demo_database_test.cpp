@@ -19,6 +19,7 @@
 #include "engine/reset_run.h"
 #include "settings/big5.h"
 #include "support/temp_dir.h"
+#include "support/test_database.h"
 
 namespace avgcost::demo {
 namespace {
@@ -35,34 +36,23 @@ DemoOptions Small(std::uint64_t seed = 7) {
   return options;
 }
 
-ConnectionSettings At(const std::string& path) {
-  ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
-
-std::vector<std::vector<Value>> Rows(Connection& connection, const std::string& sqlUtf8) {
-  std::vector<std::vector<Value>> rows;
-  connection.Query(
-      sqlUtf8, {}, [](const std::vector<std::string>&) {},
-      [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
-  return rows;
-}
+using test::AllRows;
+using test::EmbeddedSettings;
 
 double Number(Connection& connection, const std::string& sqlUtf8) {
-  return Rows(connection, sqlUtf8).at(0).at(0).AsNumber(sqlUtf8);
+  return AllRows(connection, sqlUtf8).at(0).at(0).AsNumber(sqlUtf8);
 }
 
 // Every row of every table the generator fills, as text, in a fixed order.
 std::vector<std::string> Contents(const std::string& path) {
-  Connection connection(At(path));
+  Connection connection(EmbeddedSettings(path));
   std::vector<std::string> lines;
   std::vector<std::string> tables(std::begin(kMovementTables), std::end(kMovementTables));
   tables.emplace_back("PRODUCT");
   tables.emplace_back("CHGQTY_MASTER");
   for (const auto& table : tables) {
     std::vector<std::string> rows;
-    for (auto& row : Rows(connection, "SELECT * FROM " + table)) {
+    for (auto& row : AllRows(connection, "SELECT * FROM " + table)) {
       std::string line = table;
       for (const Value& v : row) line += "|" + (v.IsNull() ? std::string("<null>") : v.AsText().Bytes());
       rows.push_back(line);
@@ -111,7 +101,7 @@ TEST_P(DemoFullReset, ResetsEveryStockedProductWithoutAnError) {
   const std::string path = SharedDemo::Get().CopyInto(dir);
   const DemoSummary& made = SharedDemo::Get().made;
 
-  Connection connection(At(path));
+  Connection connection(EmbeddedSettings(path));
   Collector observer;
   ResetRun run(connection, observer, 0, [] { return CalendarDate{2026, 12, 1}; });
   ResetOptions options;
@@ -136,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(BothModes, DemoFullReset, ::testing::Values(ResetMode::
 
 TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
   const DemoSummary& made = SharedDemo::Get().made;
-  Connection connection(At(SharedDemo::Get().path));
+  Connection connection(EmbeddedSettings(SharedDemo::Get().path));
 
   double lines = 0;
   for (const char* table : kMovementTables) {
@@ -175,11 +165,11 @@ TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
 
   // Document keys have the suite's shape, one document each.
   const std::regex shape(R"(\d{6}-\d{6} \d{3})");
-  for (auto& row : Rows(connection,
-                        "SELECT KEYINTIME, COUNT(DISTINCT MASTERBILLID) FROM (SELECT KEYINTIME, MASTERBILLID FROM "
-                        "INSTORAGE_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM SAL_SUB UNION ALL SELECT "
-                        "KEYINTIME, MASTERBILLID FROM CHGQTY_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM "
-                        "TRNOUT_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM ASMPROD_TARSUB) GROUP BY 1")) {
+  for (auto& row : AllRows(connection,
+                           "SELECT KEYINTIME, COUNT(DISTINCT MASTERBILLID) FROM (SELECT KEYINTIME, MASTERBILLID FROM "
+                           "INSTORAGE_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM SAL_SUB UNION ALL SELECT "
+                           "KEYINTIME, MASTERBILLID FROM CHGQTY_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM "
+                           "TRNOUT_SUB UNION ALL SELECT KEYINTIME, MASTERBILLID FROM ASMPROD_TARSUB) GROUP BY 1")) {
     EXPECT_TRUE(std::regex_match(row[0].AsText().Bytes(), shape)) << row[0].AsText().Bytes();
     EXPECT_EQ(row[1].AsNumber("count"), 1) << row[0].AsText().Bytes();
   }

@@ -16,44 +16,36 @@
 #include "engine/reset_run.h"
 #include "support/recording_observer.h"
 #include "support/temp_dir.h"
+#include "support/test_database.h"
 
 namespace avgcost::demo {
 namespace {
 
-ConnectionSettings At(const std::string& path) {
-  ConnectionSettings settings;
-  settings.database = path;
-  return settings;
-}
-
-std::vector<std::vector<Value>> Rows(Connection& c, const std::string& sql) {
-  std::vector<std::vector<Value>> rows;
-  c.Query(
-      sql, {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&& row) { rows.push_back(row); });
-  return rows;
-}
+using test::AllRows;
+using test::EmbeddedSettings;
 
 // Every row of every table of the database (and the triggers' states and
 // the indexes), as sorted text: two dumps are equal when nothing changed.
 std::string Dump(const std::string& path) {
-  Connection c(At(path));
+  Connection c(EmbeddedSettings(path));
   std::vector<std::string> lines;
-  for (const auto& table : Rows(c,
-                                "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")) {
+  for (const auto& table : AllRows(c,
+                                   "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                   "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1")) {
     const std::string name = table[0].AsText().Bytes();
     lines.push_back("table " + name);
-    for (const auto& row : Rows(c, "SELECT * FROM " + name)) {
+    for (const auto& row : AllRows(c, "SELECT * FROM " + name)) {
       std::string line = name + ":";
       for (const Value& v : row) line += (v.IsNull() ? std::string("<null>") : v.AsText().Bytes()) + "|";
       lines.push_back(line);
     }
   }
-  for (const auto& row : Rows(c,
-                              "SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
-                              "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+  for (const auto& row : AllRows(c,
+                                 "SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS "
+                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
     lines.push_back("trigger " + row[0].AsText().Bytes() + " " + (row[1].IsNull() ? "" : row[1].AsText().Bytes()));
-  for (const auto& row : Rows(c, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+  for (const auto& row :
+       AllRows(c, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
     lines.push_back("index " + row[0].AsText().Bytes());
   std::sort(lines.begin(), lines.end());
   std::string dump;
@@ -67,7 +59,7 @@ struct Outcome {
 };
 
 Outcome Reset(const std::string& path, bool preview, ResetMode mode, int costTax) {
-  Connection connection(At(path));
+  Connection connection(EmbeddedSettings(path));
   Outcome outcome;
   CostReport report;
   ObserverFan fan({&outcome.log, &report});

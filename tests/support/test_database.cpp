@@ -12,7 +12,6 @@
 #include "settings/big5.h"
 
 namespace avgcost::test {
-namespace {
 
 ConnectionSettings EmbeddedSettings(const std::string& path) {
   ConnectionSettings s;
@@ -20,7 +19,13 @@ ConnectionSettings EmbeddedSettings(const std::string& path) {
   return s;
 }
 
-}  // namespace
+std::vector<std::vector<Value>> AllRows(Connection& connection, const std::string& sql, const Params& params) {
+  std::vector<std::vector<Value>> rows;
+  connection.Query(
+      sql, params, [](const std::vector<std::string>&) {},
+      [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
+  return rows;
+}
 
 std::string SchemaTemplatePath() {
   static TempDir folder;  // removed when the program ends
@@ -62,12 +67,8 @@ void TestDatabase::Exec(const std::string& sql, const Params& params) {
 }
 
 std::vector<std::vector<Value>> TestDatabase::Rows(const std::string& sql, const Params& params) {
-  std::vector<std::vector<Value>> rows;
   Checker().Checkpoint();  // see what others committed since
-  Checker().Query(
-      sql, params, [](const std::vector<std::string>&) {},
-      [&](std::vector<Value>&& row) { rows.push_back(std::move(row)); });
-  return rows;
+  return AllRows(Checker(), sql, params);
 }
 
 Value TestDatabase::Scalar(const std::string& sql, const Params& params) {

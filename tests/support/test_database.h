@@ -61,6 +61,11 @@ class TestDatabase {
   std::unique_ptr<Connection> checker_;
 };
 
+// Settings that open the file at `path` embedded, as the tests do.
+ConnectionSettings EmbeddedSettings(const std::string& path);
+// Every row of `sql` (UTF-8) on `connection`.
+std::vector<std::vector<Value>> AllRows(Connection& connection, const std::string& sql, const Params& params = {});
+
 // The schema database is built once per test program and copied per test.
 std::string SchemaTemplatePath();
 
