@@ -13,10 +13,6 @@
 
 namespace avgcost {
 
-// Overrides the days the log files are kept (default kDefaultLogKeepDays).
-inline constexpr const char* kLogKeepDaysVariable = "AVGCOST_LOG_KEEP_DAYS";
-int LogKeepDaysFromEnvironment();
-
 class RunRecords final {
  public:
   // Opens the day's log file under `logsFolder` and writes the run's start.

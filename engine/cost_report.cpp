@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "db/number_text.h"
 #include "db/round_cost.h"
@@ -12,12 +13,16 @@ namespace {
 std::string Number(double value) { return GeneralNumberText(value); }
 std::string Cost(double value) { return GeneralNumberText(RoundCost3(value)); }
 
-// A field as a spreadsheet reads it back: quoted when it holds a separator,
-// a quote or a line break.
+// A text field as a spreadsheet reads it back: quoted when it holds a
+// separator, a quote or a line break. Ids, keys and flags are typed by
+// store staff: one that begins like a formula gets a leading quote, so a
+// spreadsheet shows it rather than evaluating it. Numbers never come here.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  const std::string cell = formula ? "'" + text : text;
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : cell) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
@@ -55,9 +60,15 @@ CostReportSummary CostReport::Summary() const {
   CostReportSummary s;
   for (const CostReportRow& row : rows_) {
     switch (row.result.outcome) {
-      case ProductOutcome::Reset: ++s.reset; break;
-      case ProductOutcome::Failed: ++s.failed; break;
-      case ProductOutcome::EmptyLedger: ++s.emptyLedger; break;
+      case ProductOutcome::Reset:
+        ++s.reset;
+        break;
+      case ProductOutcome::Failed:
+        ++s.failed;
+        break;
+      case ProductOutcome::EmptyLedger:
+        ++s.emptyLedger;
+        break;
     }
     if (ChangedOverOnePercent(row)) ++s.changedOverOnePercent;
     s.totalValueChange += row.valueChange;
@@ -68,9 +79,12 @@ CostReportSummary CostReport::Summary() const {
 
 std::string CostReport::OutcomeText(ProductOutcome outcome) {
   switch (outcome) {
-    case ProductOutcome::Reset: return "reset";
-    case ProductOutcome::Failed: return "failed";
-    case ProductOutcome::EmptyLedger: return "empty ledger";
+    case ProductOutcome::Reset:
+      return "reset";
+    case ProductOutcome::Failed:
+      return "failed";
+    case ProductOutcome::EmptyLedger:
+      return "empty ledger";
   }
   return {};
 }
@@ -88,10 +102,10 @@ void CostReport::WriteCsv(std::ostream& out) const {
   for (const CostReportRow& row : Rows()) {
     const ProductResult& r = row.result;
     const bool reset = r.outcome == ProductOutcome::Reset;
-    out << CsvField(r.productId) << ',' << (r.oldAvg ? Cost(*r.oldAvg) : "") << ','
-        << (reset ? Cost(r.newAvg) : "") << ',' << (reset ? Cost(row.difference) : "") << ','
-        << (reset ? Number(r.onHandQty) : "") << ',' << (reset ? Cost(row.valueChange) : "") << ','
-        << r.ledgerRows << ',' << OutcomeText(r.outcome) << ',' << CsvField(r.message) << "\r\n";
+    out << CsvField(r.productId) << ',' << (r.oldAvg ? Cost(*r.oldAvg) : "") << ',' << (reset ? Cost(r.newAvg) : "")
+        << ',' << (reset ? Cost(row.difference) : "") << ',' << (reset ? Number(r.onHandQty) : "") << ','
+        << (reset ? Cost(row.valueChange) : "") << ',' << r.ledgerRows << ',' << OutcomeText(r.outcome) << ','
+        << CsvField(r.message) << "\r\n";
   }
 }
 
@@ -100,8 +114,8 @@ void WriteTraceCsv(std::ostream& out, const std::vector<TracePoint>& points) {
       << "date,key,flag,quantity,amount,on-hand quantity,average before,average after\r\n";
   for (const TracePoint& p : points)
     out << CsvField(p.billDate) << ',' << CsvField(p.keyInTime) << ',' << CsvField(p.flag) << ',' << Number(p.qty)
-        << ',' << Number(p.amt) << ',' << Number(p.onHandAfter) << ',' << Cost(p.avgBefore) << ','
-        << Cost(p.avgAfter) << "\r\n";
+        << ',' << Number(p.amt) << ',' << Number(p.onHandAfter) << ',' << Cost(p.avgBefore) << ',' << Cost(p.avgAfter)
+        << "\r\n";
 }
 
 }  // namespace avgcost

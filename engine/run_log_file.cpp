@@ -1,9 +1,13 @@
 #include "engine/run_log_file.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
+#include "settings/output_file.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -21,15 +25,27 @@ std::string Now(const char* format) {
   return text;
 }
 
-// Removes the tool's own day files older than `keepDays`; nothing else in
-// the folder is touched.
+// avgcost-reset-YYYY-MM-DD.log and nothing else: the folder may hold the
+// operator's own files under similar names.
+bool IsDayFileName(const std::string& name) {
+  const std::string_view prefix = kPrefix, suffix = kSuffix;
+  if (name.size() != prefix.size() + 10 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  const std::string_view date = std::string_view(name).substr(prefix.size(), 10);
+  for (std::size_t i = 0; i < date.size(); ++i)
+    if (i == 4 || i == 7 ? date[i] != '-' : (date[i] < '0' || date[i] > '9')) return false;
+  return true;
+}
+
+// Removes the day files older than `keepDays`; never a link, whatever it
+// points at, and nothing else in the folder.
 void Prune(const std::filesystem::path& folder, int keepDays) {
   if (keepDays <= 0) return;
   std::error_code ec;
   const auto limit = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * keepDays);
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || !entry.is_regular_file(ec)) continue;
+    if (!IsDayFileName(entry.path().filename().string()) || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+      continue;
     if (entry.last_write_time(ec) < limit) std::filesystem::remove(entry.path(), ec);
   }
 }
@@ -52,14 +68,26 @@ std::string DescribeOptions(const ResetOptions& o) {
   return text;
 }
 
+int LogKeepDaysFromEnvironment() {
+  const char* text = std::getenv(kLogKeepDaysVariable);
+  if (!text || !*text) return kDefaultLogKeepDays;
+  char* end = nullptr;
+  const long days = std::strtol(text, &end, 10);
+  // A value that is not a whole number keeps the default rather than
+  // pruning by a guess.
+  if (*end != '\0' || days < 0 || days > 36500) return kDefaultLogKeepDays;
+  return static_cast<int>(days);
+}
+
 RunLogFile::RunLogFile(const std::filesystem::path& logsFolder, const std::string& frontEnd,
                        const ResetOptions& options, int keepDays) {
   std::error_code ec;
   std::filesystem::create_directories(logsFolder, ec);
   path_ = logsFolder / (kPrefix + Now("%Y-%m-%d") + kSuffix);
-  out_.open(path_, std::ios::app | std::ios::binary);
-  if (!out_) {
-    error_ = "Cannot write the log file " + path_.string();
+  std::string why;
+  fd_ = OpenForAppend(path_, why);
+  if (fd_.get() < 0) {
+    error_ = "Cannot write the log file: " + why;
     return;
   }
   Prune(logsFolder, keepDays);
@@ -67,9 +95,12 @@ RunLogFile::RunLogFile(const std::filesystem::path& logsFolder, const std::strin
 }
 
 void RunLogFile::Write(const std::string& text) {
-  if (!out_) return;
-  out_ << text << '\n';
-  out_.flush();
+  if (fd_.get() < 0) return;
+  if (const int error = WriteAll(fd_.get(), text + '\n'); error != 0) {
+    writeError_ = "The log file " + path_.string() + " could not be written (" + std::strerror(error) +
+                  "); the rest of this run is not in it";
+    fd_ = UniqueFd(-1);
+  }
 }
 
 void RunLogFile::InfoLine(const std::string& line) { Write(line); }

@@ -3,22 +3,25 @@
 // "logs" folder, appended to by every run of either front end, so the logs
 // outlive the window.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine/reset_options.h"
 #include "engine/run_observer.h"
+#include "settings/unique_fd.h"
 
 namespace avgcost {
 
 inline constexpr int kDefaultLogKeepDays = 30;
+// Overrides the days the log files are kept; 0 keeps them all.
+inline constexpr const char* kLogKeepDaysVariable = "AVGCOST_LOG_KEEP_DAYS";
+int LogKeepDaysFromEnvironment();
 
 class RunLogFile final : public RunObserver {
  public:
   // Appends the run's start (time, front end, options) to the day's file
   // under `logsFolder`, making the folder when needed, and removes the
-  // tool's log files older than `keepDays` days. A file that cannot be
-  // written leaves the run alone: Error() says why.
+  // day files older than `keepDays` days (0 keeps them all). A file that
+  // cannot be written leaves the run alone: Error() says why.
   RunLogFile(const std::filesystem::path& logsFolder, const std::string& frontEnd, const ResetOptions& options,
              int keepDays = kDefaultLogKeepDays);
 
@@ -29,14 +32,17 @@ class RunLogFile final : public RunObserver {
   void RunFailed(const std::string& message);
 
   const std::filesystem::path& Path() const { return path_; }
+  // Why the file could not be opened.
   const std::string& Error() const { return error_; }
+  // Why a write after the opening failed; nothing more is written then.
+  const std::string& WriteError() const { return writeError_; }
 
  private:
   void Write(const std::string& text);
 
   std::filesystem::path path_;
-  std::ofstream out_;
-  std::string error_;
+  UniqueFd fd_{-1};
+  std::string error_, writeError_;
 };
 
 // The logs folder of a suite folder.
