@@ -22,10 +22,16 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   avgcost::InstallWindowTranslation();
+  // Read before the window is made, so a start-up message it shows (the
+  // settings could not be read, the database not reached) gives way to a
+  // signal too.
+  avgcost::CloseSignals closeSignals;
   avgcost::TFormAvgCostReSet form;
+  // A signal while the window was being made: it ends before it is shown,
+  // without saving Bill.ini, which it has not read yet.
+  if (closeSignals.Requested()) return 0;
   // During a run a signal stops it and the window closes once the run has
   // ended; otherwise the window closes at once, saving Bill.ini as usual.
-  avgcost::CloseSignals closeSignals;
   QObject::connect(&closeSignals, &avgcost::CloseSignals::Received, &form, [&form] { form.CloseOnRequest(); });
   form.show();
 

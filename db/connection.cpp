@@ -9,6 +9,7 @@
 #include "db/db_error.h"
 #include "db/fb_status.h"
 #include "db/named_parameters.h"
+#include "db/opening_watch.h"
 #include "db/value_codec.h"
 #include "settings/big5.h"
 #include "settings/text.h"
@@ -147,6 +148,7 @@ void Connection::Open() {
   try {
     Status status;
     FbRef<IProvider> provider(Master()->getDispatcher());
+    const OpeningWatch watch(settings_.database);  // an opening that takes long says what it waits for
     attachment_.reset(provider->attachDatabase(&status, settings_.database.c_str(), dpb.Size(), dpb.Data()));
   } catch (const FbException& e) {
     if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened)) {

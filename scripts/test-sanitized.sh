@@ -10,6 +10,7 @@
 # Environment: FUZZ_SECONDS (default 20) per fuzz target, 0 skips fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/test-engine-folders.sh
 
 BUILD=${ASAN_BUILD_DIR:-build-asan}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -20,6 +21,8 @@ cmake --build "$BUILD" -j"$(nproc)"
 
 # The server tests need the loopback server; this is a no-op when it runs.
 scripts/test-server.sh
+engine_folders_make
+trap engine_folders_remove EXIT
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt

@@ -2,18 +2,45 @@
 # The whole test suite: set up and build, start the private loopback
 # Firebird server the server tests use, then run every test through CTest.
 # The server stops when the script ends, however it ends.
+#
+# Every embedded attachment of the run uses lock and temporary folders of
+# the run (scripts/test-engine-folders.sh), removed at the end. Each stage
+# is timed and has a limit: a stage past it is stopped with all it started
+# and the command fails naming it; the times are listed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/test-engine-folders.sh
 
-scripts/setup.sh
-trap "'$PWD/scripts/test-server.sh' stop" EXIT
-scripts/test-server.sh start
-cd build
-ctest --output-on-failure --timeout 300 -j "$(nproc)"
+stage_times=()
+finish() {
+  scripts/test-server.sh stop || true
+  engine_folders_remove
+  ((${#stage_times[@]})) && printf 'test: %s\n' "stage times:" "${stage_times[@]}"
+  return 0
+}
+trap finish EXIT
+
+# stage NAME LIMIT_SECONDS COMMAND...
+stage() {
+  local name=$1 limit=$2 start=$SECONDS status=0
+  shift 2
+  echo "test: $name"
+  timeout --kill-after=30 "$limit" "$@" || status=$?
+  stage_times+=("  $name: $((SECONDS - start)) s")
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "test: $name did not finish within $limit s and was stopped" >&2
+  fi
+  return "$status"
+}
+
+stage "set up and build" 1500 scripts/setup.sh
+engine_folders_make
+stage "private server" 60 scripts/test-server.sh start
+stage "tests" 900 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
 
 # The Debian package: built, installed, run, checked and purged.
-../scripts/test-package.sh
+stage "package" 900 scripts/test-package.sh
 
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # short run of each libFuzzer target.
-../scripts/test-sanitized.sh
+stage "sanitized tests and fuzzing" 1500 scripts/test-sanitized.sh

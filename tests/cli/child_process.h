@@ -1,10 +1,18 @@
 #pragma once
 // A program started for a test, with its standard output and error read
-// through pipes.
+// through pipes. Every wait has a limit: past it the wait throws an error
+// that says what it waited for and what the program had written, and the
+// program is stopped.
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,7 +20,11 @@ namespace avgcost::test {
 
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv) {
+  // Long enough for a sanitized run of tens of thousands of products, short
+  // of CTest's time-out, so a stuck program is reported by the test itself.
+  static constexpr std::chrono::seconds kLimit{240};
+
+  explicit ChildProcess(const std::vector<std::string>& argv) : name_(argv.at(0)) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -33,48 +45,33 @@ class ChildProcess {
     out_ = out[0];
     err_ = err[0];
   }
-  ~ChildProcess() {
-    if (pid_ > 0) {
-      // A stop first: a killed embedded engine may leave locks that it
-      // shares with every other program on the machine held. Our ends of
-      // its pipes close first, so it never waits to write.
-      if (out_ >= 0) close(out_);
-      close(err_);
-      out_ = err_ = -1;
-      kill(pid_, SIGTERM);
-      for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
-      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
-    }
-    if (out_ >= 0) close(out_);
-    if (err_ >= 0) close(err_);
-  }
+  ~ChildProcess() { Stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Reads standard output until it holds `lines` lines (or ends).
-  const std::string& ReadLines(std::size_t lines) {
-    while (static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) < lines) {
-      char buffer[4096];
-      ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, n);
+  const std::string& ReadLines(std::size_t lines, std::chrono::seconds limit = kLimit) {
+    const auto deadline = Clock::now() + limit;
+    while (static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) < lines && out_ >= 0) {
+      if (!ReadSome(deadline)) Fail("waited " + Seconds(limit) + " for " + std::to_string(lines) + " lines of output");
     }
     return out;
   }
   void Signal(int signal) { kill(pid_, signal); }
   // Closes our end of its standard output, as `| head` does when done.
-  void CloseOutput() {
-    close(out_);
-    out_ = -1;
-  }
+  void CloseOutput() { CloseFd(out_); }
   // Reads both streams to their end and returns the exit status (or 128 +
   // the signal that ended it).
-  int Wait() {
-    ReadAll(out_, out);
-    ReadAll(err_, err);
+  int Wait(std::chrono::seconds limit = kLimit) {
+    const auto deadline = Clock::now() + limit;
+    while (out_ >= 0 || err_ >= 0) {
+      if (!ReadSome(deadline)) Fail("waited " + Seconds(limit) + " for it to end");
+    }
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= deadline) Fail("waited " + Seconds(limit) + " for it to end after closing its output");
+      usleep(10000);
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -82,12 +79,59 @@ class ChildProcess {
   std::string out, err;
 
  private:
-  static void ReadAll(int fd, std::string& into) {
-    if (fd < 0) return;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into.append(buffer, n);
+  using Clock = std::chrono::steady_clock;
+
+  static std::string Seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
+
+  // Waits for either stream to have something (or end) until `deadline`;
+  // false when the deadline came first.
+  bool ReadSome(Clock::time_point deadline) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    const int ready = poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno != EINTR) throw std::runtime_error("poll");
+    if (ready <= 0) return Clock::now() < deadline;
+    if (fds[0].revents) ReadInto(out_, out);
+    if (fds[1].revents) ReadInto(err_, err);
+    return true;
   }
 
+  static void ReadInto(int& fd, std::string& into) {
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+      into.append(buffer, static_cast<std::size_t>(n));
+    else
+      CloseFd(fd);
+  }
+
+  static void CloseFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+
+  [[noreturn]] void Fail(const std::string& what) {
+    Stop();
+    throw std::runtime_error(name_ + ": " + what + "; it wrote:\n" + out + "\nand on standard error:\n" + err);
+  }
+
+  void Stop() {
+    CloseFd(out_);  // our ends close first, so it never waits to write
+    CloseFd(err_);
+    if (pid_ <= 0) return;
+    // A stop first: an engine stopped this way lets go of its lock files
+    // in order; SIGKILL only when it does not end.
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  std::string name_;
   pid_t pid_ = -1;
   int out_ = -1, err_ = -1;
 };

@@ -29,7 +29,8 @@ class TestDatabase {
     if (!connection_) Reconnect();
     return *connection_;
   }
-  // Drops the connection under test, so another process may attach.
+  // Drops the connection under test and the checker, so another process or
+  // the server may attach (see ServerDatabase in support/test_files.h).
   void Disconnect() {
     connection_.reset();
     checker_.reset();

@@ -31,6 +31,17 @@ inline std::string ServerPassword() {
 }
 
 // The connection string of a database file through the server.
+//
+// The server has its own lock folder, the tests' embedded attachments
+// another (support/engine_folders.cpp). Two engines that do not share a lock
+// folder must never have one file open at once: neither sees the other's
+// page locks, and the file is corrupted. So a test lets go of a file
+// embedded (TestDatabase::Disconnect, and every Connection of its own
+// closed) before it hands the file to the server, and checks through the
+// server from then on. Both engines run in Super mode, which holds the file
+// exclusively (a lock on the file itself): a second engine is refused with
+// "Database already opened with engine instance" rather than let in, which
+// is the one case a test may try on purpose.
 inline std::string ServerDatabase(const std::string& path) {
   const char* port = std::getenv("AVGCOST_TEST_PORT");
   return std::string("127.0.0.1/") + (port && *port ? port : "3057") + ":" + path;
