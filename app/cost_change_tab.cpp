@@ -13,14 +13,17 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 
 #include "app/product_cost_chart.h"
+#include "settings/output_file.h"
 
 namespace avgcost {
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 const QColor kFailedColour(255, 200, 200);
 
@@ -54,9 +57,12 @@ int Decimals(double value) {
 
 QString OutcomeLabel(ProductOutcome outcome) {
   switch (outcome) {
-    case ProductOutcome::Reset: return QStringLiteral("重置");
-    case ProductOutcome::Failed: return QStringLiteral("失敗");
-    case ProductOutcome::EmptyLedger: return QStringLiteral("無異動");
+    case ProductOutcome::Reset:
+      return QStringLiteral("重置");
+    case ProductOutcome::Failed:
+      return QStringLiteral("失敗");
+    case ProductOutcome::EmptyLedger:
+      return QStringLiteral("無異動");
   }
   return {};
 }
@@ -76,10 +82,9 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
 
   table_ = new QTableWidget(0, ColumnCount);
   table_->setObjectName(QStringLiteral("CostTable"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("商品"), QStringLiteral("原平均成本"),
-                                     QStringLiteral("新平均成本"), QStringLiteral("差額"), QStringLiteral("庫存量"),
-                                     QStringLiteral("庫存金額變動"), QStringLiteral("帳列數"),
-                                     QStringLiteral("結果")});
+  table_->setHorizontalHeaderLabels({QStringLiteral("商品"), QStringLiteral("原平均成本"), QStringLiteral("新平均成本"),
+                                     QStringLiteral("差額"), QStringLiteral("庫存量"), QStringLiteral("庫存金額變動"),
+                                     QStringLiteral("帳列數"), QStringLiteral("結果")});
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
@@ -116,9 +121,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   for (const CostReportRow& row : rows) {
     const ProductResult& p = row.result;
     const bool reset = p.outcome == ProductOutcome::Reset;
-    auto number = [&](std::optional<double> value) {
-      return new NumberItem(value, value ? Decimals(*value) : 0);
-    };
+    auto number = [&](std::optional<double> value) { return new NumberItem(value, value ? Decimals(*value) : 0); };
     auto* id = new QTableWidgetItem(FromUtf8(p.productId));
     QString outcome = OutcomeLabel(p.outcome);
     if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
@@ -160,19 +163,22 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   table_->setMaximumHeight(tableHeight);
 }
 
+void CostChangeTab::SetDatabaseFile(const std::filesystem::path& file) {
+  kept_ = file.empty() ? KeptFiles{} : KeptFiles{file};
+}
+
 bool CostChangeTab::SaveCsv(const QString& path) {
-  error_.clear();
-  std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-  report_.WriteCsv(out);
-  out.close();
-  if (!out) error_ = QStringLiteral("無法寫入 %1").arg(QDir::toNativeSeparators(path));
+  std::ostringstream csv;
+  report_.WriteCsv(csv);
+  const std::string problem = ReplaceFile(path.toStdString(), csv.str(), kept_);
+  error_ = problem.empty() ? QString()
+                           : QStringLiteral("無法寫入 %1\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
   return error_.isEmpty();
 }
 
 void CostChangeTab::AskAndSave() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存成本變動"),
-                                                    QStringLiteral("cost-changes.csv"),
-                                                    QStringLiteral("CSV (*.csv)"));
+                                                    QStringLiteral("cost-changes.csv"), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!SaveCsv(path)) QMessageBox::critical(this, windowTitle(), error_);
 }

@@ -3,9 +3,11 @@
 // summary, a way to save it as CSV, and for a single-product run the chart
 // of that product's ledger.
 #include <QWidget>
+#include <filesystem>
 #include <vector>
 
 #include "engine/cost_report.h"
+#include "settings/output_file.h"
 
 class QLabel;
 class QPushButton;
@@ -25,10 +27,12 @@ class CostChangeTab : public QWidget {
   explicit CostChangeTab(QWidget* parent = nullptr);
 
   // Shows a run's report; a trace (a single-product run) is drawn as well.
-  void ShowRun(const CostReport& report, const std::vector<TracePoint>& trace, const QString& productId,
-               bool preview);
-  // Writes the shown report as CSV; false, with Error() set, when it could
-  // not be written.
+  void ShowRun(const CostReport& report, const std::vector<TracePoint>& trace, const QString& productId, bool preview);
+  // The database's file on this machine, which a saved CSV never replaces.
+  void SetDatabaseFile(const std::filesystem::path& file);
+  // Writes the shown report as CSV, replacing the file whole; false, with
+  // Error() set, when it could not be written or the file is refused (the
+  // database, a link, anything but a text file).
   bool SaveCsv(const QString& path);
   const QString& Error() const { return error_; }
 
@@ -40,6 +44,7 @@ class CostChangeTab : public QWidget {
   void AskAndSave();
 
   CostReport report_;
+  KeptFiles kept_;
   QString error_;
   QLabel* summary_ = nullptr;
   QPushButton* save_ = nullptr;

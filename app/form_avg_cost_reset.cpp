@@ -26,6 +26,7 @@
 #include "app/run_records.h"
 #include "app/window_fonts.h"
 #include "db/connection_settings.h"
+#include "db/database_file.h"
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/run_guard.h"
@@ -416,7 +417,8 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   SetBusyCursor(true);
   // The report, the single product's walk and the day's log file.
   RunRecords records(LogsFolder(environment_.folder), options);
-  if (!records.LogFile().Error().empty()) AppendInfo(FromUtf8(records.LogFile().Error()));
+  ReportLogFileProblem(records.LogFile().Error());
+  costChangeTab_->SetDatabaseFile(LocalDatabaseFile(connection->Settings().database));
   controller_->Start(*connection, suite_.costTax, environment_.clock, options, &records.Observer());
   controller_->WaitForEnd();
   const RunOutcome& outcome = controller_->LastOutcome();
@@ -425,6 +427,7 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   else if (outcome.StoppedUnreported())
     records.Failed("stopped before the first product");
   costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
+  ReportLogFileProblem(records.LogFile().WriteError());
   RunFinished(outcome);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
@@ -480,6 +483,14 @@ void TFormAvgCostReSet::SetBusyCursor(bool on) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   else
     QGuiApplication::restoreOverrideCursor();
+}
+
+// A day's log file that cannot be written is said once, in the window and
+// on standard error, and the run goes on without it.
+void TFormAvgCostReSet::ReportLogFileProblem(const std::string& problem) {
+  if (problem.empty()) return;
+  memo1_->appendPlainText(FromUtf8(problem));
+  qCWarning(lcRunLog).noquote() << FromUtf8(problem);
 }
 
 void TFormAvgCostReSet::AppendInfo(const QString& line) {

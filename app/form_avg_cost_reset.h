@@ -93,6 +93,7 @@ class TFormAvgCostReSet : public QWidget {
   void SetBusyCursor(bool on);
 
   void AppendInfo(const QString& line);
+  void ReportLogFileProblem(const std::string& problem);
   void RestoreTriggersLeftOff(StatementRunner& runner);
   void AppendError(const QString& line, const QString& cause);
   void SetProgressMax(qsizetype max);

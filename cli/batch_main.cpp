@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cli/batch_options.h"
+#include "cli/batch_outputs.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_observer.h"
 #include "db/connection.h"
@@ -25,42 +24,44 @@
 namespace avgcost {
 namespace {
 
-// The one product's walk, for --trace-csv.
-struct TraceCollector final : RunObserver {
+// The one product's walk, for --trace-csv, and whether the run reached its
+// product loop (then its report is written, whatever its ending).
+struct RunRecords final : RunObserver {
   void InfoLine(const std::string&) override {}
   void ErrorLine(const std::string&, const std::string&) override {}
+  void ProgressMax(std::size_t) override { loopReached = true; }
   void ProductTrace(const std::vector<TracePoint>& walked) override { points = walked; }
   std::vector<TracePoint> points;
+  bool loopReached = false;
 };
 
-// The report and the trace the command line asked for, and the report's
-// summary on standard error. Returns the exit status a failed write means.
-int WriteOutputs(const BatchOptions& batch, const CostReport& report, const std::vector<TracePoint>& trace,
-                 std::FILE* out, std::FILE* err) {
-  auto toFile = [&](const std::string& file, auto write) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    write(stream);
-    stream.close();
-    if (!stream) {
-      std::fprintf(err, "avgcost-batch: cannot write %s\n", file.c_str());
-      return false;
-    }
-    return true;
-  };
-  if (batch.reportFile == "-") {
-    std::ostringstream text;
-    report.WriteCsv(text);
-    std::fputs(text.str().c_str(), out);
-    std::fflush(out);
-  } else if (!batch.reportFile.empty() && !toFile(batch.reportFile, [&](std::ostream& s) { report.WriteCsv(s); })) {
-    return kExitRunFailed;
+// How a run ended: its exit status and the line that says so.
+struct Ending {
+  int status;
+  std::string text;
+};
+
+Ending EndingOf(const RunSummary& summary, const std::string& failure, bool triggersLeftOff,
+                const std::string& database) {
+  if (!failure.empty()) {
+    std::string text = "avgcost-batch: the run failed: " + failure + "\n";
+    if (triggersLeftOff)
+      text +=
+          "avgcost-batch: the seven stock triggers are still switched off; the next start of either program, or "
+          "the next run, switches them on again.\n";
+    return {kExitRunFailed, text};
   }
-  if (!batch.traceFile.empty() && !toFile(batch.traceFile, [&](std::ostream& s) { WriteTraceCsv(s, trace); }))
-    return kExitRunFailed;
-  if (!batch.reportFile.empty())
-    std::fprintf(err, "avgcost-batch: %s%s\n", batch.preview ? "preview, nothing written: " : "",
-                 CostReport::SummaryText(report.Summary()).c_str());
-  return kExitOk;
+  // An embedded database whose file went away took the run's work with it.
+  std::error_code ec;
+  if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec))
+    return {kExitRunFailed, "avgcost-batch: the database file " + database +
+                                " was removed while the run lasted; nothing it wrote remains.\n"};
+  if (summary.stopped())
+    return {kExitStopped, "avgcost-batch: stopped on request after " + std::to_string(summary.productsDone) + " of " +
+                              std::to_string(summary.products) + " products; triggers are active again.\n"};
+  return {summary.productsFailed ? kExitProductsFailed : kExitOk,
+          "avgcost-batch: " + std::to_string(summary.products) + " products, " +
+              std::to_string(summary.productsFailed) + " failed.\n"};
 }
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
@@ -86,6 +87,11 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   SuiteSettings suite;
   std::string settingsError;
   std::unique_ptr<Connection> connection;
+  auto failed = [&](const std::exception& e) {
+    if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
+    std::fprintf(err, "avgcost-batch: %s\n", e.what());
+    return kExitRunFailed;
+  };
   try {
     try {
       ReadSuiteSettings(batch.settingsFile.empty() ? SuiteFolder() / contract::kSuiteSettingsFileName
@@ -95,24 +101,32 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       settingsError = e.what();
     }
     connection = std::make_unique<Connection>(ResolveConnection(batch));
+  } catch (const std::exception& e) {
+    return failed(e);
+  }
+  // Before the database opens: an output that would land on it, or on
+  // anything else the tool must not write over, is refused.
+  if (std::string refused = RefusedOutputs(batch, connection->Settings().database); !refused.empty()) {
+    std::fprintf(err, "avgcost-batch: %s\n", refused.c_str());
+    return kExitUsage;
+  }
+  try {
     stop_signals::OpeningEmbedded(IsEmbeddedDatabase(connection->Settings().database));
     connection->Open();
   } catch (const std::exception& e) {
-    if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
-    std::fprintf(err, "avgcost-batch: %s\n", e.what());
-    return kExitRunFailed;
+    return failed(e);
   }
 
-  // With the report on standard output the information log goes only to
-  // the log file.
-  const bool reportToOut = batch.reportFile == "-";
+  // With the report or the trace on standard output the information log
+  // goes only to the log file.
+  const bool csvToOut = batch.reportFile == "-" || batch.traceFile == "-";
   if (stop_signals::Requested()) {
     std::fputs(stop_signals::kStoppedBeforeRunLine, err);
     return kExitStopped;
   }
   TerminalObserver terminal(out, err, isatty(fileno(err)) != 0);
   terminal.OnOutputGone([] { stop_signals::Request(); });
-  if (reportToOut) terminal.DropInfoLines();
+  if (csvToOut) terminal.DropInfoLines();
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done
     // whatever the settings say.
@@ -128,13 +142,14 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
   CostReport report;
-  TraceCollector trace;
+  RunRecords records;
   std::unique_ptr<RunLogFile> logFile;
   if (batch.logFile) {
-    logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options, batch.logKeepDays);
+    logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options,
+                                           batch.logKeepDays.value_or(LogKeepDaysFromEnvironment()));
     if (!logFile->Error().empty()) std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
   }
-  std::vector<RunObserver*> observers{&terminal, &report, &trace};
+  std::vector<RunObserver*> observers{&terminal, &report, &records};
   if (logFile) observers.push_back(logFile.get());
   ObserverFan fan(observers);
 
@@ -145,37 +160,26 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   } attached(run);
 
   RunSummary summary;
+  std::string failure;
   try {
     summary = run.Run(options);
   } catch (const std::exception& e) {
-    terminal.ClearBar();
-    if (logFile) logFile->RunFailed(e.what());
-    std::fprintf(err, "avgcost-batch: the run failed: %s\n", e.what());
-    if (run.TriggersLeftOff())
-      std::fprintf(err,
-                   "avgcost-batch: the seven stock triggers are still switched off; the next start of either "
-                   "program, or the next run, switches them on again.\n");
-    return kExitRunFailed;
+    failure = e.what();
+    if (logFile) logFile->RunFailed(failure);
   }
   terminal.ClearBar();
-  // An embedded database whose file went away took the run's work with it.
   const std::string& database = connection->Settings().database;
-  std::error_code ec;
-  if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec)) {
-    std::fprintf(err,
-                 "avgcost-batch: the database file %s was removed while the run lasted; nothing it wrote "
-                 "remains.\n",
-                 database.c_str());
-    return kExitRunFailed;
-  }
-  if (int status = WriteOutputs(batch, report, trace.points, out, err); status != kExitOk) return status;
-  if (summary.stopped()) {
-    std::fprintf(err, "avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n",
-                 summary.productsDone, summary.products);
-    return kExitStopped;
-  }
-  std::fprintf(err, "avgcost-batch: %zu products, %zu failed.\n", summary.products, summary.productsFailed);
-  return summary.productsFailed ? kExitProductsFailed : kExitOk;
+  Ending ending = EndingOf(summary, failure, run.TriggersLeftOff(), database);
+  // The products a run walked are reported however it ended; an output
+  // that fails is said, and leaves the run's status alone unless its
+  // reader went away.
+  if (records.loopReached && !WriteOutputs(batch, database, report, records.points, out, err) &&
+      ending.status != kExitRunFailed)
+    ending.status = kExitStopped;
+  std::fputs(ending.text.c_str(), err);
+  if (logFile && !logFile->WriteError().empty())
+    std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());
+  return ending.status;
 }
 
 }  // namespace avgcost

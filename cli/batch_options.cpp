@@ -37,8 +37,7 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
                  "Firebird connection string instead of the named connection's Database: a file path opens the "
                  "database embedded, host:path or host/port:path reaches a server (e.g. localhost:/srv/pos.fdb)");
   app.add_option("--connection", o.connection, "named connection in the connections file (default Lumvex)");
-  app.add_option("--connections", o.connectionsFile,
-                 "connections file (default connections.ini in the suite folder)");
+  app.add_option("--connections", o.connectionsFile, "connections file (default connections.ini in the suite folder)");
   app.add_option("--settings", o.settingsFile, "suite settings file (default Zintova.dat in the suite folder)");
   app.add_option("--since", since,
                  "only products with purchases or purchase returns on or after this day (YYYY/MM/DD, e.g. "
@@ -55,13 +54,16 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
                "they are; with --report it shows what a real run would change");
   app.add_option("--report", o.reportFile,
                  "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
-                 "information log then goes only to the log file)");
+                 "information log then goes only to the log file); a file is replaced whole, and one that is the "
+                 "database, a link, a folder, a device, a FIFO or not a text file is refused before the run");
   app.add_option("--trace-csv", o.traceFile,
                  "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
-                 "on-hand quantity, average before, average after)");
+                 "on-hand quantity, average before, average after) to this file, or to standard output with '-'");
   app.add_flag("--log-file", o.logFile, "also append the run to the day's log file in the suite folder's logs folder");
-  app.add_option("--log-keep-days", o.logKeepDays, "days the day's log files are kept (default 30)")
-      ->check(CLI::Range(1, 3650));
+  int logKeepDays = 0;
+  app.add_option("--log-keep-days", logKeepDays,
+                 "days the day's log files are kept; 0 keeps them all (default AVGCOST_LOG_KEEP_DAYS, or 30)")
+      ->check(CLI::Range(0, 36500));
   app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -90,6 +92,7 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
     return bad("--product: the product id is empty; leave the option out to reset every product");
   if (!o.traceFile.empty() && o.product.empty()) return bad("--trace-csv: it draws one product: give --product too");
   if (app.count("--database")) o.database = database;
+  if (app.count("--log-keep-days")) o.logKeepDays = logKeepDays;
   if (app.count("--since")) {
     if (auto e = CheckDate(since); !e.empty()) return bad("--since: " + e);
     o.since = since;

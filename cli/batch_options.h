@@ -21,9 +21,9 @@ struct BatchOptions {
   std::optional<ResetMode> mode;
   bool preview = false;
   std::string reportFile;  // "-": standard output, instead of the information log
-  std::string traceFile;
+  std::string traceFile;   // "-": standard output, as for the report
   bool logFile = false;
-  int logKeepDays = 30;
+  std::optional<int> logKeepDays;  // none: AVGCOST_LOG_KEEP_DAYS, or 30
 };
 
 enum ExitStatus {

@@ -22,9 +22,11 @@ std::mutex g_mutex;
 Phase g_phase = Phase::BeforeRun;
 ResetRun* g_run = nullptr;
 std::atomic<bool> g_requested{false};
+std::atomic<unsigned> g_requests{0};
 bool g_exitAtOnce = true;
 
 void Deliver() {
+  ++g_requests;
   g_requested.store(true);
   std::lock_guard lock(g_mutex);
   switch (g_phase) {
@@ -79,11 +81,14 @@ void Detach() {
 }
 
 void Request() {
+  ++g_requests;
   g_requested.store(true);
   std::lock_guard lock(g_mutex);
   if (g_run) g_run->RequestStop();
 }
 
 bool Requested() { return g_requested.load(); }
+
+unsigned Requests() { return g_requests.load(); }
 
 }  // namespace avgcost::stop_signals

@@ -31,6 +31,8 @@ inline constexpr char kStoppedBeforeRunLine[] = "avgcost-batch: stopped before t
 // A stop request from the program itself (its output went away).
 void Request();
 bool Requested();
+// How many stop requests came so far, to tell a new one from an old one.
+unsigned Requests();
 
 }  // namespace stop_signals
 }  // namespace avgcost

@@ -1,5 +1,8 @@
 #include "cli/terminal_observer.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace avgcost {
 
 TerminalObserver::TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar)
@@ -7,49 +10,49 @@ TerminalObserver::TerminalObserver(std::FILE* out, std::FILE* err, bool progress
 
 TerminalObserver::~TerminalObserver() { ClearBar(); }
 
-bool TerminalObserver::Flush(std::FILE* stream) {
+bool TerminalObserver::Put(std::FILE* stream, const std::string& text) {
   bool& gone = stream == out_ ? outGone_ : errGone_;
   if (gone) return false;
-  if (std::fflush(stream) == 0 && !std::ferror(stream)) return true;
-  // The reader went away: the run is asked to stop, and nothing more is
-  // written to the stream.
+  errno = 0;
+  if (std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0 && !std::ferror(stream)) return true;
+  const int error = errno;
   gone = true;
-  if (onOutputGone_) onOutputGone_();
+  // Nothing more is written to the stream. Its reader going away (a closed
+  // pipe or terminal) asks the run to stop; any other failure (a full
+  // disk, say) is no stop: it is said while standard error still can, and
+  // the run goes on.
+  if (error == EPIPE) {
+    if (onOutputGone_) onOutputGone_();
+  } else if (stream == out_) {
+    Put(err_, std::string("avgcost-batch: standard output cannot be written (") + std::strerror(error) +
+                  "); the run goes on without its information log there.\n");
+  }
   return false;
 }
 
 void TerminalObserver::ClearBar() {
   if (!barShown_) return;
   barShown_ = false;
-  if (errGone_) return;
-  std::fputs("\r\033[K", err_);
-  Flush(err_);
+  Put(err_, "\r\033[K");
 }
 
 void TerminalObserver::InfoLine(const std::string& line) {
   ClearBar();
-  if (outGone_ || dropInfo_) return;
-  std::fprintf(out_, "%s\n", line.c_str());
-  Flush(out_);
+  if (!dropInfo_) Put(out_, line + "\n");
 }
 
 void TerminalObserver::ErrorLine(const std::string& line, const std::string& cause) {
   ClearBar();
-  if (!outGone_) Flush(out_);  // keep the two logs in the run's order on one terminal
-  if (errGone_) return;
-  std::fprintf(err_, "%s\n", line.c_str());
+  Put(out_, {});  // keep the two logs in the run's order on one terminal
   std::string indented = cause;
   for (std::size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1))
     indented.insert(at + 1, "        ");
-  std::fprintf(err_, "    cause: %s\n", indented.c_str());
-  Flush(err_);
+  Put(err_, line + "\n    cause: " + indented + "\n");
 }
 
 void TerminalObserver::StocktakeCleared() {
   ClearBar();
-  if (errGone_) return;
-  std::fprintf(err_, "No stocktake document of that day: the run starts from the opening balances.\n");
-  Flush(err_);
+  Put(err_, "No stocktake document of that day: the run starts from the opening balances.\n");
 }
 
 void TerminalObserver::ProgressMax(std::size_t max) {
@@ -75,10 +78,10 @@ void TerminalObserver::DrawBar() {
   std::string bar(filled, '#');
   bar.resize(width, '.');
   long left = rate > 0 ? static_cast<long>((max_ - done_) / rate) : 0;
-  if (errGone_) return;
-  std::fprintf(err_, "\r\033[K[%s] %zu/%zu  %.1f/s  left %ld:%02ld", bar.c_str(), done_, max_, rate, left / 60,
-               left % 60);
-  barShown_ = Flush(err_);
+  char text[160];
+  std::snprintf(text, sizeof text, "\r\033[K[%s] %zu/%zu  %.1f/s  left %ld:%02ld", bar.c_str(), done_, max_, rate,
+                left / 60, left % 60);
+  barShown_ = Put(err_, text);
 }
 
 }  // namespace avgcost

@@ -26,14 +26,15 @@ class TerminalObserver : public RunObserver {
   void ClearBar();
   // The information log is not printed (standard output carries a report).
   void DropInfoLines() { dropInfo_ = true; }
-  // Called once when standard output can no longer be written (a closed
-  // pipe or terminal); later lines for it are dropped.
+  // Called once when the reader of standard output (or standard error)
+  // went away: a closed pipe or terminal. Later lines for it are dropped,
+  // as they are after any other failure to write it.
   void OnOutputGone(std::function<void()> callback) { onOutputGone_ = std::move(callback); }
 
  private:
   void DrawBar();
-  // Flushes `stream`; false once it failed for good.
-  bool Flush(std::FILE* stream);
+  // Writes and flushes `text`; false once the stream failed for good.
+  bool Put(std::FILE* stream, const std::string& text);
 
   std::FILE* out_;
   std::FILE* err_;

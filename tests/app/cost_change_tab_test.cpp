@@ -1,5 +1,6 @@
 // The cost change page on its own, fed by real runs on an embedded database.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -31,8 +32,9 @@ class CostChangeTabTest : public ::testing::Test {
                id + "', '2024/01/02', '240102-090000 001', '進貨', 10, 0, 7, 7, 70)");
     }
     db_.Exec("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('Q', 'Y', 2, 1)");
-    db_.Exec("INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, NET_COST, STD_COST, "
-             "AMT) VALUES ('Q', '2024/01/05', '240105-090000 001', '進貨', 2, 0, 3, 3, 6)");
+    db_.Exec(
+        "INSERT INTO INSTORAGE_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, NET_COST, STD_COST, "
+        "AMT) VALUES ('Q', '2024/01/05', '240105-090000 001', '進貨', 2, 0, 3, 3, 6)");
     db_.Exec("UPDATE PRODUCT SET AVG_COST = 5");
   }
 
@@ -90,6 +92,24 @@ TEST_F(CostChangeTabTest, SavesTheShownReportAsCsv) {
   EXPECT_TRUE(ReadBytes(file).starts_with("\xEF\xBB\xBF"));
   EXPECT_FALSE(tab_.SaveCsv(QString::fromStdString((folder_.Path() / "missing" / "x.csv").string())));
   EXPECT_FALSE(tab_.Error().isEmpty());
+}
+
+// The saved CSV never replaces the database, and a FIFO in its place is
+// refused at once rather than waited for.
+TEST_F(CostChangeTabTest, SavingRefusesTheDatabaseAndAFifo) {
+  auto records = Run();
+  tab_.ShowRun(records->Report(), records->Trace(), QString(), false);
+  tab_.SetDatabaseFile(db_.Path());
+  const auto size = std::filesystem::file_size(db_.Path());
+  const auto fifo = folder_.Path() / "fifo.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [file, says] : std::vector<std::pair<std::string, QString>>{{db_.Path(), "is the database itself"},
+                                                                               {fifo.string(), "is a FIFO"}}) {
+    EXPECT_FALSE(tab_.SaveCsv(QString::fromStdString(file)));
+    EXPECT_TRUE(tab_.Error().contains(says)) << tab_.Error().toStdString();
+  }
+  EXPECT_EQ(std::filesystem::file_size(db_.Path()), size);
+  EXPECT_EQ(db_.Text("SELECT COUNT(*) FROM PRODUCT"), "4");
 }
 
 TEST_F(CostChangeTabTest, ASingleProductRunIsDrawn) {

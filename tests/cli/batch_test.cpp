@@ -2,17 +2,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "child_process.h"
 #include "cli/batch_main.h"
-#include "support/test_files.h"
 #include "support/store_history.h"
+#include "support/test_files.h"
 
 namespace avgcost {
 namespace {
-
 
 struct Outcome {
   int status;
@@ -72,8 +73,9 @@ TEST_F(BatchTest, OptionsReachTheRun) {
 TEST_F(BatchTest, FailingProductPrintsItsCauseAndExitsOne) {
   db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
   db.Exec("CREATE EXCEPTION NO_P2 'P2 refused'");
-  db.Exec("CREATE TRIGGER TEMP_DAYAVG_P2 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
-          "IF (NEW.PROD_ID = 'P2') THEN EXCEPTION NO_P2; END");
+  db.Exec(
+      "CREATE TRIGGER TEMP_DAYAVG_P2 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
+      "IF (NEW.PROD_ID = 'P2') THEN EXCEPTION NO_P2; END");
   db.Disconnect();
   Outcome o = Batch({});
   EXPECT_EQ(o.status, 1);
@@ -163,6 +165,130 @@ TEST_F(BatchTest, AProductIdLongerThanAnyStoredOneSelectsNothing) {
   o = Batch({"--product", "P1" + std::string(30, ' ')});  // blanks beyond the width are padding
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "P1重置中..");
+}
+
+// Every output the command line names is looked at before the database
+// opens; one that would land on the database, or on anything that is not a
+// text file, is refused with nothing run.
+TEST_F(BatchTest, OutputsThatWouldDestroyOrHangAreRefusedBeforeTheRun) {
+  const std::string folder = db.Folder().Path().string();
+  std::filesystem::create_hard_link(db.Path(), folder + "/linked.fdb");
+  std::filesystem::copy_file(db.Path(), folder + "/copy.fdb");
+  std::filesystem::create_directory(folder + "/reports");
+  ASSERT_EQ(mkfifo((folder + "/fifo.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder + "/theirs.csv", folder + "/planted.csv");
+  const auto size = std::filesystem::file_size(db.Path());
+  const std::string local = "--database";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{local, db.Path(), "--preview", "--report", db.Path()}, "is the database itself"},
+           {{local, db.Path(), "--product", "P1", "--trace-csv", db.Path()}, "is the database itself"},
+           {{local, db.Path(), "--report", folder + "/linked.fdb"}, "is the database itself"},
+           {{local, "127.0.0.1/3057:" + db.Path(), "--report", db.Path()}, "is the database itself"},
+           {{local, "localhost:" + db.Path(), "--report", db.Path()}, "is the database itself"},
+           {{local, "inet://localhost:3057/" + db.Path(), "--report", db.Path()}, "is the database itself"},
+           {{local, db.Path(), "--report", folder + "/copy.fdb"}, "holds binary data"},
+           {{local, db.Path(), "--report", folder + "/reports"}, "is a folder"},
+           {{local, db.Path(), "--report", folder + "/fifo.csv"}, "is a FIFO"},
+           {{local, db.Path(), "--product", "P1", "--trace-csv", folder + "/fifo.csv"}, "is a FIFO"},
+           {{local, db.Path(), "--report", "/dev/full"}, "is a device"},
+           {{local, db.Path(), "--report", folder + "/planted.csv"}, "is a symbolic link"},
+           {{local, db.Path(), "--report", folder + "/none/r.csv"}, "folder that does not exist"},
+           {{local, db.Path(), "--product", "P1", "--report", "-", "--trace-csv", "-"}, "both go to standard output"},
+       }) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--settings", settings.string()});
+    SCOPED_TRACE(args[1] + " " + args[args.size() - 3]);
+    Outcome o = Raw(args);
+    EXPECT_EQ(o.status, 64);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(std::filesystem::file_size(db.Path()), size);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/theirs.csv"));
+  EXPECT_EQ(Batch({}).status, 0);  // the database is whole
+}
+
+TEST_F(BatchTest, TheReportAndTheTraceGoToStandardOutputAlike) {
+  Outcome o = Batch({"--product", "P2", "--trace-csv", "-"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(
+      o.out.starts_with("\xEF\xBB\xBF"
+                        "date,key,flag,quantity"))
+      << o.out;
+  EXPECT_NE(o.out.find("2024/05/02,240502-090000 001,"), std::string::npos) << o.out;
+  EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+// A full disk under standard output is no stop: the run goes on, and the
+// failed output is said as such.
+TEST_F(BatchTest, AFullStandardOutputIsSaidAndLeavesTheRunsStatus) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--report", "-"}}) {
+    SCOPED_TRACE(args.empty() ? "information log" : "report");
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    std::vector<std::string> all{"--database", db.Path(), "--settings", settings.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(RunBatch(all, full, err), 0);
+    std::fclose(full);
+    const std::string said = Read(err);
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+    EXPECT_EQ(said.find("stopped"), std::string::npos) << said;
+    EXPECT_NE(said.find("2 products, 0 failed."), std::string::npos) << said;
+  }
+}
+
+// A run that ends in an error after its product loop still reports the
+// products it walked.
+TEST_F(BatchTest, ARunThatFailsAfterItsLoopStillWritesItsReport) {
+  db.Exec("CREATE EXCEPTION NO_RECORD 'not recorded'");
+  db.Exec("CREATE TRIGGER CARRY_LIST_NO FOR CARRY_LIST BEFORE INSERT AS BEGIN EXCEPTION NO_RECORD; END");
+  db.Disconnect();
+  const auto report = db.Folder() / "report.csv";
+  Outcome o = Batch({"--report", report.string()});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("NO_RECORD"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("reset 2, failed 0"), std::string::npos) << o.err;
+  std::ifstream in(report, std::ios::binary);
+  const std::string csv((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(csv.find("\r\nP2,,12,12,10,120,2,reset,\r\n"), std::string::npos) << csv;
+}
+
+// The report's reader going away before it is whole is a stop.
+TEST_F(BatchTest, AReportWhoseReaderWentAwayIsAStop) {
+  test::ChildProcess batch(
+      {AVGCOST_BATCH_EXE, "--database", db.Path(), "--settings", settings.string(), "--report", "-"});
+  batch.CloseOutput();
+  EXPECT_EQ(batch.Wait(), 130);
+  EXPECT_NE(batch.err.find("--report: standard output was closed"), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find("2 products, 0 failed."), std::string::npos) << batch.err;
+}
+
+// The batch keeps the day's log files as the window does.
+TEST_F(BatchTest, TheLogFileKeepsTheDaysTheSettingSays) {
+  const auto logs = db.Folder() / "logs";
+  std::filesystem::create_directory(logs);
+  const auto old = logs / "avgcost-reset-2020-01-01.log";
+  auto seed = [&] {
+    std::ofstream(old) << "old\n";
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 90));
+  };
+  setenv("AVGCOST_SUITE_DIR", db.Folder().Path().c_str(), 1);
+  setenv("AVGCOST_LOG_KEEP_DAYS", "0", 1);
+  seed();
+  EXPECT_EQ(Batch({"--log-file"}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(old));
+  EXPECT_EQ(Batch({"--log-file", "--log-keep-days", "60"}).status, 0);  // the option comes first
+  EXPECT_FALSE(std::filesystem::exists(old));
+  unsetenv("AVGCOST_LOG_KEEP_DAYS");
+  seed();
+  EXPECT_EQ(Batch({"--log-file"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(old));
+  unsetenv("AVGCOST_SUITE_DIR");
 }
 
 }  // namespace

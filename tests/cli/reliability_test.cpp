@@ -128,6 +128,22 @@ TEST_F(ReliabilityTest, AClosedPipeOrTerminalStopsTheRunCleanly) {
   }
 }
 
+// A stopped run whose report cannot be written is still a stopped run: the
+// report's failure is said on its own line, and the run's ending after it.
+TEST_F(ReliabilityTest, AStoppedRunWhoseReportFailsStaysStopped) {
+  Seed(20000);
+  const auto folder = db.Folder() / "reports";
+  std::filesystem::create_directory(folder);
+  test::ChildProcess batch(BatchArgs({"--report", (folder / "r.csv").string()}));
+  batch.ReadLines(40);
+  std::filesystem::remove(folder);  // checked before the run, gone after it
+  batch.Signal(SIGTERM);
+  EXPECT_EQ(batch.Wait(), 130);
+  EXPECT_NE(batch.err.find("--report: not written: "), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find("avgcost-batch: reset "), std::string::npos) << batch.err;  // its summary
+  EXPECT_NE(batch.err.find("stopped on request after"), std::string::npos) << batch.err;
+}
+
 // A stop that comes while the program starts ends it at once: nothing is
 // written, the triggers are never touched.
 TEST_F(ReliabilityTest, AnEarlyStopEndsAtOnceWithNothingWritten) {

@@ -1,0 +1,80 @@
+#include "cli/batch_outputs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "cli/stop_signals.h"
+#include "db/database_file.h"
+#include "settings/output_file.h"
+
+namespace avgcost {
+namespace {
+
+constexpr char kStandardOutput[] = "-";
+
+KeptFiles Kept(const std::string& database) {
+  const std::filesystem::path file = LocalDatabaseFile(database);
+  return file.empty() ? KeptFiles{} : KeptFiles{file};
+}
+
+// Standard output, until a write fails or its reader goes away. A stop
+// (a signal) ends a wait for a pipe nobody reads.
+bool ToStandardOutput(const char* option, const std::string& bytes, std::FILE* out, std::FILE* err) {
+  std::fflush(out);
+  const int error =
+      WriteAll(fileno(out), bytes, [before = stop_signals::Requests()] { return stop_signals::Requests() != before; });
+  if (error == 0) return true;
+  if (error == EPIPE || error == ECANCELED) {
+    std::fprintf(err, "avgcost-batch: %s: %s before all of it was written.\n", option,
+                 error == EPIPE ? "standard output was closed" : "stopped on request");
+    return false;
+  }
+  // A full disk or a failing device is no stop: the run stands.
+  std::fprintf(err, "avgcost-batch: %s: cannot write standard output: %s\n", option, std::strerror(error));
+  return true;
+}
+
+}  // namespace
+
+std::string RefusedOutputs(const BatchOptions& batch, const std::string& database) {
+  if (batch.reportFile == kStandardOutput && batch.traceFile == kStandardOutput)
+    return "--report and --trace-csv cannot both go to standard output";
+  if (!batch.reportFile.empty() && batch.reportFile == batch.traceFile)
+    return "--report and --trace-csv name the same file";
+  const KeptFiles kept = Kept(database);
+  const std::pair<const char*, std::string> outputs[] = {{"--report", batch.reportFile},
+                                                         {"--trace-csv", batch.traceFile}};
+  for (const auto& [option, file] : outputs) {
+    if (file.empty() || file == kStandardOutput) continue;
+    if (std::string problem = OutputFileProblem(file, kept); !problem.empty())
+      return std::string(option) + ": " + problem;
+  }
+  return {};
+}
+
+bool WriteOutputs(const BatchOptions& batch, const std::string& database, const CostReport& report,
+                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err) {
+  const KeptFiles kept = Kept(database);
+  bool whole = true;
+  auto write = [&](const char* option, const std::string& file, const std::string& bytes) {
+    if (file.empty()) return;
+    if (file == kStandardOutput) {
+      whole = ToStandardOutput(option, bytes, out, err) && whole;
+    } else if (std::string problem = ReplaceFile(file, bytes, kept); !problem.empty()) {
+      std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, problem.c_str());
+    }
+  };
+  std::ostringstream text;
+  report.WriteCsv(text);
+  write("--report", batch.reportFile, text.str());
+  text.str("");
+  WriteTraceCsv(text, trace);
+  write("--trace-csv", batch.traceFile, text.str());
+  if (!batch.reportFile.empty())
+    std::fprintf(err, "avgcost-batch: %s%s\n", batch.preview ? "preview, nothing written: " : "",
+                 CostReport::SummaryText(report.Summary()).c_str());
+  return whole;
+}
+
+}  // namespace avgcost
