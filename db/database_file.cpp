@@ -46,7 +46,8 @@ std::filesystem::path LocalDatabaseFile(const std::string& database) {
     host = Before(hostPort, '/');
     path = database.substr(hostPort.size() + 1);
   }
-  if (path.empty() || !IsThisMachine(host)) return {};
+  // A relative path is an alias the server resolves: nothing to compare.
+  if (!std::filesystem::path(path).is_absolute() || !IsThisMachine(host)) return {};
   return path;
 }
 
