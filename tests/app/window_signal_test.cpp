@@ -23,6 +23,7 @@
 
 #include "app/close_signals.h"
 #include "engine/stop_signal_set.h"
+#include "support/silent_server.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
 #include "window_fixture.h"
@@ -173,6 +174,18 @@ TEST_F(WindowSignals, AStartUpMessageGivesWayToEachSignal) {
     EXPECT_EQ(WaitForExit(), 0) << output_.toStdString();
     EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "Bill.ini"));
   }
+}
+
+// An opening that never ends (a server that takes the connection and never
+// answers) says what it waits for, and a signal then ends the window with
+// the stopped status instead of waiting on.
+TEST_F(WindowSignals, ASignalEndsAnOpeningThatWaits) {
+  SilentServer server;
+  StartWindow(false, server.Database("/srv/suite.fdb"));
+  ASSERT_TRUE(WaitForOutput(QStringLiteral("it waits for the server to answer"))) << output_.toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(window_.processId()), SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 130) << output_.toStdString();
+  EXPECT_TRUE(output_.contains(QStringLiteral("nothing was changed"))) << output_.toStdString();
 }
 
 // A dialog open when the signal comes gives way as if cancelled, and so
