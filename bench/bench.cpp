@@ -1,8 +1,9 @@
-// avgcost-bench: what a full reset costs on one database, against the two
-// floors it cannot beat: reading every product's ledger, and the same run
-// with every write in one transaction committed once at the end.
+// avgcost-bench: what a full reset costs on one database against the floor
+// it cannot beat, reading every product's ledger: a preview of the database
+// as it came, a full run, the same run again on its unchanged result, and a
+// preview of that; time, pages written, bytes written and peak memory.
 //
-// The floors are measured on copies, the full run on the database itself.
+// The floor is measured on a copy, the runs on the database itself.
 // Each phase runs in a child process of its own, so the peak memory of the
 // full run is its own; the parent never touches the database library.
 #include <CLI/CLI.hpp>
@@ -93,16 +94,36 @@ class CountingObserver : public RunObserver {
   std::size_t max_ = 0, done_ = 0;
 };
 
-// A full run as a scheduler starts it: all stocked products, history on.
-// With `oneCommit` every write of the loop waits for one commit at its end.
-void FullRun(Connection& connection, Figures& figures, const std::string& prefix, bool oneCommit) {
+// What the process has written to storage so far (/proc/self/io), and
+// the pages the engine wrote to the database file since it opened it.
+double WrittenBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value)
+    if (key == "write_bytes:") return value;
+  return 0;
+}
+
+double PageWrites(Connection& connection) {
+  StatementRunner runner(connection);
+  runner.Query({"SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0"});
+  const double pages = runner.FieldValue("MON$PAGE_WRITES");
+  connection.Checkpoint();
+  return pages;
+}
+
+// A full run as a scheduler starts it: all stocked products, history on;
+// a preview of the same with `preview`.
+void FullRun(Connection& connection, Figures& figures, const std::string& prefix, bool preview) {
   CountingObserver observer;
   ResetRun run(connection, observer, 0);
-  if (oneCommit) run.SetCommitInterval(std::chrono::milliseconds::max());
   ResetOptions options;
   options.specifiedDateOn = false;
   options.historyOn = true;
   options.mode = ResetMode::General;
+  options.preview = preview;
+  const double writtenBefore = WrittenBytes();
   const ConnectionStats before = connection.Stats();
   const auto start = Clock::now();
   const RunSummary summary = run.Run(options);
@@ -114,6 +135,10 @@ void FullRun(Connection& connection, Figures& figures, const std::string& prefix
   figures[prefix + "_reads"] = static_cast<double>(after.reads - before.reads);
   figures[prefix + "_writes"] = static_cast<double>(after.writes - before.writes);
   figures[prefix + "_commits"] = static_cast<double>(after.commits - before.commits);
+  figures[prefix + "_page_writes"] = PageWrites(connection);
+  figures[prefix + "_page_size"] = connection.PageCacheAsked().pageSize;
+  figures[prefix + "_cache_pages"] = connection.PageCacheAsked().pages;
+  figures[prefix + "_written_mb"] = (WrittenBytes() - writtenBefore) / 1e6;
 }
 
 // Runs `phase` in a child; its figures come back through a pipe, with its
@@ -188,46 +213,46 @@ int main(int argc, char** argv) try {
         ReadFloor(connection, f);
       },
       "read_peak_mib");
-  std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
-  for (auto& [key, value] : InChild(
-           [&](Figures& f) {
-             Connection connection(At(copy));
-             FullRun(connection, f, "floor", true);
-           },
-           "floor_peak_mib"))
-    figures[key] = value;
   std::filesystem::remove(copy);
-  for (auto& [key, value] : InChild(
-           [&](Figures& f) {
-             Connection connection(At(database));
-             FullRun(connection, f, "run", false);
-           },
-           "run_peak_mib"))
-    figures[key] = value;
+  figures["file_mb"] = static_cast<double>(std::filesystem::file_size(database)) / 1e6;
+  // On the database as it came: a preview, a run, the same run again on
+  // its own result, and a preview of that.
+  const struct {
+    const char* prefix;
+    bool preview;
+  } phases[] = {{"fresh_preview", true}, {"run", false}, {"rerun", false}, {"preview", true}};
+  for (const auto& phase : phases)
+    for (auto& [key, value] : InChild(
+             [&](Figures& f) {
+               Connection connection(At(database));
+               FullRun(connection, f, phase.prefix, phase.preview);
+             },
+             (std::string(phase.prefix) + "_peak_mib").c_str()))
+      figures[key] = value;
 
-  figures["ratio"] = figures["run_s"] / figures["floor_s"];
-  figures["run_products_per_s"] = figures["run_products"] / figures["run_s"];
-  figures["run_rows_per_s"] = figures["run_rows"] / figures["run_s"];
-  figures["floor_rows_per_s"] = figures["floor_rows"] / figures["floor_s"];
-
-  std::printf("%s\n", database.c_str());
-  std::printf("  read floor    %9.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
+  std::printf("%s (%.1f MB)\n", database.c_str(), figures["file_mb"]);
+  std::printf("  read floor    %8.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
               figures["read_products"], figures["read_rows"], figures["read_peak_mib"]);
-  std::printf("  write floor   %9.2f s  %8.0f ledger rows/s, one commit (%.0f in all), peak %.0f MiB\n",
-              figures["floor_s"], figures["floor_rows_per_s"], figures["floor_commits"], figures["floor_peak_mib"]);
-  std::printf("  full run      %9.2f s  %6.0f products (%0.f failed), %8.0f ledger rows\n", figures["run_s"],
-              figures["run_products"], figures["run_failed"], figures["run_rows"]);
-  std::printf("                %9.1f products/s, %.0f ledger rows/s\n", figures["run_products_per_s"],
-              figures["run_rows_per_s"]);
-  std::printf("                %9.0f reads, %.0f writes, %.0f commits, peak %.0f MiB\n", figures["run_reads"],
-              figures["run_writes"], figures["run_commits"], figures["run_peak_mib"]);
-  std::printf("  full run / write floor = %.2f\n", figures["ratio"]);
+  for (const auto& phase : phases) {
+    const std::string p = phase.prefix;
+    auto at = [&](const std::string& key) { return figures[p + "_" + key]; };
+    figures[p + "_rows_per_s"] = at("rows") / at("s");
+    figures[p + "_per_read_floor"] = at("s") / figures["read_s"];
+    figures[p + "_page_writes_mb"] = at("page_writes") * at("page_size") / 1e6;
+    figures[p + "_per_file"] = figures[p + "_page_writes_mb"] / figures["file_mb"];
+    std::printf("  %-13s %8.2f s  %8.0f ledger rows/s, x%.2f the read floor, %.0f failed\n", p.c_str(), at("s"),
+                at("rows_per_s"), at("per_read_floor"), at("failed"));
+    std::printf("  %-13s %8.0f page writes (%.1f MB, x%.2f the file), process wrote %.1f MB, peak %.0f MiB, "
+                "cache %.0f pages\n",
+                "", at("page_writes"), at("page_writes_mb"), at("per_file"), at("written_mb"), at("peak_mib"),
+                at("cache_pages"));
+  }
   if (!figuresFile.empty()) {
     std::ofstream out(figuresFile);
     out << std::setprecision(17);
     for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
   }
-  return figures["run_failed"] == 0 ? 0 : 1;
+  return figures["run_failed"] == 0 && figures["rerun_failed"] == 0 ? 0 : 1;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "avgcost-bench: %s\n", e.what());
   return 2;

@@ -10,6 +10,7 @@
 #include "db/fb_status.h"
 #include "db/named_parameters.h"
 #include "db/opening_watch.h"
+#include "db/page_cache.h"
 #include "db/value_codec.h"
 #include "settings/big5.h"
 #include "settings/text.h"
@@ -114,7 +115,7 @@ FbRef<IXpbBuilder> NewBuilder(unsigned kind) {
   return FbRef<IXpbBuilder>(Master()->getUtilInterface()->getXpbBuilder(&status, kind, nullptr, 0));
 }
 
-SecretBytes BuildDpb(const ConnectionSettings& s, bool create) {
+SecretBytes BuildDpb(const ConnectionSettings& s, bool create, std::uint32_t cachePages = 0) {
   Status status;
   FbRef<IXpbBuilder> dpb = NewBuilder(IXpbBuilder::DPB);
   if (!s.userName.empty()) dpb->insertString(&status, isc_dpb_user_name, s.userName.c_str());
@@ -125,6 +126,10 @@ SecretBytes BuildDpb(const ConnectionSettings& s, bool create) {
   // File names are UTF-8 whatever the process locale says.
   dpb->insertTag(&status, isc_dpb_utf8_filename);
   if (create) dpb->insertInt(&status, isc_dpb_page_size, 8192);
+  // The embedded engine takes the cache size from its configuration only
+  // (isc_dpb_num_buffers is ignored), and only when it opens the file first.
+  if (cachePages != 0)
+    dpb->insertString(&status, isc_dpb_config, ("DefaultDbCachePages = " + std::to_string(cachePages)).c_str());
   const unsigned char* buffer = dpb->getBuffer(&status);
   return SecretBytes(std::vector<unsigned char>(buffer, buffer + dpb->getBufferLength(&status)));
 }
@@ -144,7 +149,8 @@ void Connection::SetDatabase(std::string database) { settings_.database = std::m
 
 void Connection::Open() {
   if (attachment_) return;
-  const SecretBytes dpb = BuildDpb(settings_, false);
+  pageCache_ = ChoosePageCache(settings_.database, settings_.pageCache);
+  const SecretBytes dpb = BuildDpb(settings_, false, pageCache_.pages);
   try {
     Status status;
     FbRef<IProvider> provider(Master()->getDispatcher());

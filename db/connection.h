@@ -12,6 +12,7 @@
 
 #include "db/connection_settings.h"
 #include "db/fb_handle.h"
+#include "db/page_cache.h"
 #include "db/value.h"
 
 namespace Firebird {
@@ -96,6 +97,9 @@ class Connection {
   void CancelRunningStatement();
 
   const ConnectionStats& Stats() const { return stats_; }
+  // The page cache asked for when the database was opened (none through a
+  // server); the engine's MON$DATABASE says what it uses.
+  const PageCacheChoice& PageCacheAsked() const { return pageCache_; }
 
   // How often a single statement outside a work unit that met a row
   // changed under it runs again.
@@ -124,6 +128,7 @@ class Connection {
   FbRef<Firebird::ITransaction> transaction_;
   std::map<std::string, std::unique_ptr<PreparedStatement>, std::less<>> statements_;
   ConnectionStats stats_;
+  PageCacheChoice pageCache_;
   bool inWork_ = false;
   int lockWaitSeconds_ = 0;
   // A statement in the engine right now, for a cancel from another thread.

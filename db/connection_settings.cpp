@@ -12,6 +12,7 @@
 #include "settings/ini_file.h"
 #include "settings/suite_folder.h"
 #include "settings/text.h"
+#include "settings/whole_number.h"
 
 namespace avgcost {
 namespace {
@@ -113,6 +114,12 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
     } catch (const std::exception&) {
       throw DbError("The connections file " + file.string() + " has an SQLDialect that is not a number");
     }
+  }
+  if (auto v = ini.Get(name, "PageCache")) {
+    const auto pages = ParseWholeNumber(Trim(*v));
+    if (!pages || *pages < 0)
+      throw DbError("The connections file " + file.string() + " has a PageCache that is not a number of pages");
+    s.pageCache = static_cast<std::uint32_t>(*pages);
   }
   if (auto v = ini.Get(name, "CommitRetain")) s.commitRetain = ReadBool(*v, s.commitRetain);
   if (auto v = ini.Get(name, "WaitOnLocks")) s.waitOnLocks = ReadBool(*v, s.waitOnLocks);

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of a named database connection, read from the connections
 // file (one INI section per connection name) when the connection opens.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct ConnectionSettings {
   std::string transIsolation = "ReadCommited";
   bool trimChar = false;
   std::string localeCode = "0000";
+  // Pages of the engine's page cache for a database opened embedded; 0
+  // sizes it from the database file (db/page_cache.h).
+  std::uint32_t pageCache = 0;
 };
 
 // Reads section `name` of `file`; keys that are missing keep the defaults

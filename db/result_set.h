@@ -23,6 +23,8 @@ class ResultSet {
   bool Eof() const { return !open_ || position_ >= rows_.size(); }
   void Next() { ++position_; }
   void First() { position_ = 0; }
+  // Back on a row already walked (numbered from 0).
+  void Seek(std::size_t row) { position_ = row; }
   // The last row, as a walk that went past the end leaves it.
   void Last() { position_ = rows_.empty() ? 0 : rows_.size() - 1; }
 

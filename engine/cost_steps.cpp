@@ -1,6 +1,5 @@
 #include "engine/cost_steps.h"
 
-#include "db/db_error.h"
 #include "db/number_text.h"
 #include "db/round_cost.h"
 #include "settings/big5.h"
@@ -17,48 +16,25 @@ void ProductCostWalk::StartProduct(const Value& firstCost, const Big5Text& stock
   if (!runner_.FieldText(0).empty()) cost_.Start(runner_.FieldValue("AVG_COST"));
 }
 
-void ProductCostWalk::ApplyRow(const LedgerRow& row, bool trace) {
+void ProductCostWalk::ApplyRow(const LedgerRow& row, std::size_t rowNumber, bool trace) {
   RowClass kind = ClassifyFlag(row.flag.text, row.flag.IsNull());
   if (!ChangesAverage(kind)) return;
 
   const Big5Text billDate = row.billDate.AsText();
-  if (writeDayAvg_)
-    InContext("writing the daily average", [&] {
-      runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
-                      {{"PROD_ID", productId_}, {"CHG_DATE", billDate}});
-    });
   AverageStep step = cost_.Apply(row.qty.AsNumber("QTY"), row.amt.AsNumber("AMT"));
-
   if (trace && kind != RowClass::AssemblyOutput) observer_.InfoLine(TraceLine(billDate, step, cost_.Avg()));
 
   const double previous = RoundCost3(step.previousAvg);
   const double current = RoundCost3(cost_.Avg());
-  if (writeDayAvg_)
-    InContext("writing the daily average", [&] {
-      runner_.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
-                      {{"PROD_ID", productId_}, {"CHG_DATE", billDate}, {"AVG_COST", current}});
-    });
-
+  writes_.Set(WriteTarget::DayAverage, billDate, current, rowNumber);
   const Big5Text key = row.keyInTime.AsText();
-  Params params{{"O_AVG", previous}, {"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}};
   if (kind == RowClass::AssemblyOutput) {
-    InContext("updating the assembly line", [&] {
-      runner_.Execute({"UPDATE ASMPROD_TARSUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                       " AND KEYINTIME = :KEYINTIME "},
-                      params);
-    });
+    writes_.Set(WriteTarget::AssemblyLine, key, current, rowNumber, previous);
     return;
   }
-  InContext("updating the purchase line", [&] {
-    runner_.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                     " AND KEYINTIME = :KEYINTIME "},
-                    params);
-    if (kind == RowClass::PurchaseReturn) {
-      runner_.Execute({"UPDATE INSTORAGEBK_SUB SET N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                       " AND KEYINTIME = :KEYINTIME "},
-                      {{"AVG_COST", current}, {"PROD_ID", productId_}, {"KEYINTIME", key}});
-    }
-  });
+  // A return's own line and the purchase line of the same key both take it.
+  writes_.Set(WriteTarget::PurchaseLine, key, current, rowNumber, previous);
+  if (kind == RowClass::PurchaseReturn) writes_.Set(WriteTarget::PurchaseReturnLine, key, current, rowNumber);
 }
 
 void ProductCostWalk::CloseRow(const LedgerRow& row) { cost_.Close(row.qty.AsNumber("QTY")); }

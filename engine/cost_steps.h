@@ -1,11 +1,12 @@
 #pragma once
-// The statements around the running average of one product: the stocktake
-// lookup that opens it, and the daily average and the purchase and
-// assembly lines that each average-changing row writes.
+// The running average of one product over its ledger: the stocktake lookup
+// that opens it, and the daily average and the purchase and assembly line
+// averages that each average-changing row decides.
 #include <string>
 
 #include "db/statement_runner.h"
 #include "db/value.h"
+#include "engine/product_writes.h"
 #include "engine/run_observer.h"
 #include "engine/running_cost.h"
 
@@ -22,15 +23,15 @@ struct LedgerRow {
 
 class ProductCostWalk {
  public:
-  // Without `writeDayAvg` the daily averages are left out (a preview on a
-  // database that has no work table yet).
-  ProductCostWalk(StatementRunner& runner, RunObserver& observer, Big5Text productId, bool writeDayAvg = true)
-      : runner_(runner), observer_(observer), productId_(std::move(productId)), writeDayAvg_(writeDayAvg) {}
+  // What the rows decide to write goes into `writes`.
+  ProductCostWalk(StatementRunner& runner, RunObserver& observer, Big5Text productId, ProductWrites& writes)
+      : runner_(runner), observer_(observer), productId_(std::move(productId)), writes_(writes) {}
 
   // Quantity 0, average `firstCost`; from a stocktake date the average of
   // the product's first stocktake line of that date, when it has one.
   void StartProduct(const Value& firstCost, const Big5Text& stocktakeDate);
-  void ApplyRow(const LedgerRow& row, bool trace);
+  // `rowNumber` is the row's place in the ledger, kept with its writes.
+  void ApplyRow(const LedgerRow& row, std::size_t rowNumber, bool trace);
   void CloseRow(const LedgerRow& row);
 
   const RunningCost& State() const { return cost_; }
@@ -39,7 +40,7 @@ class ProductCostWalk {
   StatementRunner& runner_;
   RunObserver& observer_;
   Big5Text productId_;
-  bool writeDayAvg_;
+  ProductWrites& writes_;
   RunningCost cost_;
 };
 

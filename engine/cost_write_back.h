@@ -6,18 +6,20 @@
 
 #include "db/statement_runner.h"
 #include "engine/cost_steps.h"
+#include "engine/product_writes.h"
 #include "engine/run_observer.h"
 
 namespace avgcost {
 
-// With history on, writes the rounded average into the sales, sales-return
-// or store records of the product and the row's date, chosen by the row's
-// whole flag. At most one statement.
-void WriteBackRow(StatementRunner& runner, const Big5Text& productId, const LedgerRow& row, double runningAvg,
+// With history on, the rounded average goes to the sales, sales-return or
+// store records of the product and the row's date, chosen by the row's
+// whole flag; the day's last such row decides.
+void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNumber, double runningAvg,
                   bool historyOn);
 
-// Stores the product's final average and logs its "重置OK.." line; returns
-// the average as written.
-double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg);
+// Stores the product's final average (unless `write` is false: a preview)
+// and logs its "重置OK.." line; returns the average as written.
+double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg,
+                     bool write = true);
 
 }  // namespace avgcost

@@ -50,16 +50,26 @@ constexpr Source kSources[13] = {
      "PROD_ID", "Bill_date", "GROUP BY FLAG,BILL_DATE,3 ", "GROUP BY FLAG,BILL_DATE,3 "},
 };
 
+// The source whose standard costs the pre-pass fills.
+constexpr std::size_t kPurchaseSource = 0;
+
 // A purchase line's unit cost: the net or the standard cost by the cost
-// basis, plus the additional cost in that mode.
-std::string PurchaseCost(bool standard, ResetMode mode) {
-  const std::string cost = standard ? "std_cost" : "net_cost";
-  return mode == ResetMode::AddCost ? "(" + cost + "+add_cost)" : cost;
+// basis, plus the additional cost in that mode. `fillStandard` and
+// `fillAdd` read a missing standard cost and a null additional cost as the
+// pre-pass and the clean-up would write them, with the same arithmetic.
+std::string PurchaseCost(bool standard, ResetMode mode, bool fillStandard, bool fillAdd, bool fromSpecifiedDate) {
+  std::string cost = standard ? "std_cost" : "net_cost";
+  if (fillStandard && standard)
+    cost = std::string("iif(std_cost = 0 and amt <> 0 and bill_kind = '一般'") +
+           (fromSpecifiedDate ? " and bill_date >= :SPECIFIED_DATE" : "") +
+           ", coalesce(v_price, 0) / coalesce(nullif(pack_qty, 0), 1), std_cost)";
+  if (mode != ResetMode::AddCost) return cost;
+  return "(" + cost + (fillAdd ? "+coalesce(add_cost, 0))" : "+add_cost)");
 }
 
 }  // namespace
 
-Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake) {
+Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, const LedgerView& view) {
   if (costTax != 0 && costTax != 1)
     throw std::invalid_argument("cost basis " + std::to_string(costTax) + " builds no ledger");
   const bool standard = costTax == 1;
@@ -76,10 +86,13 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake) {
     lines.push_back(" and Bill_date = :STOCKTAKE_DATE ");
     lines.push_back(standard ? " group by 1,bill_date,3 " : " group by 1,bill_date,keyintime ");
   }
-  const std::string cost = PurchaseCost(standard, mode);
+  const bool fromSpecifiedDate = !view.specifiedDate.empty();
   for (const Source& s : kSources) {
     std::string select = s.select;
-    if (const auto at = select.find(kCostMark); at != std::string::npos) select.replace(at, kCostMark.size(), cost);
+    const bool filledHere = view.afterPrePass && &s == &kSources[kPurchaseSource];
+    if (const auto at = select.find(kCostMark); at != std::string::npos)
+      select.replace(at, kCostMark.size(),
+                     PurchaseCost(standard, mode, filledHere, view.afterPrePass, fromSpecifiedDate));
     lines.push_back(" UNION ALL ");
     lines.push_back(select);
     lines.push_back(std::string(" where ") + s.productColumn + " = :PROD_ID ");
@@ -91,13 +104,15 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake) {
 }
 
 void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
-                int costTax, ResetMode mode) {
+                int costTax, ResetMode mode, const LedgerView& view) {
   const bool fromStocktake = !Trim(stocktakeDate.Bytes()).empty();
   Params params{{"PROD_ID", productId}};
   if (fromStocktake) params.push_back({"STOCKTAKE_DATE", stocktakeDate});
+  if (view.afterPrePass && costTax == 1 && !view.specifiedDate.empty())
+    params.push_back({"SPECIFIED_DATE", view.specifiedDate});
   // The text is the same for every product of a run: the connection
   // prepares it once.
-  ledger.Load(connection, JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake)), params);
+  ledger.Load(connection, JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake, view)), params);
 }
 
 }  // namespace avgcost

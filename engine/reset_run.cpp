@@ -8,6 +8,7 @@
 #include "engine/cost_write_back.h"
 #include "engine/movement_ledger.h"
 #include "engine/product_group.h"
+#include "engine/product_writes.h"
 #include "engine/product_selection.h"
 #include "engine/run_guard.h"
 #include "engine/standard_cost_pass.h"
@@ -58,19 +59,16 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
       guardTable = !runner_.FieldIsNull(0);
     }
     if (guardTable) guard.Claim();
-    // A preview changes nothing, not even triggers left off by another run:
-    // its clean-up and pre-pass happen product by product, undone with it.
+    // A preview changes nothing, not even triggers left off by another run.
     if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
 
     if (options.mode == ResetMode::AddCost && !preview_) CleanUpAddCost();
     SettleStocktakeDate(options);
     if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
-    if (preview_) {
-      runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = 'TEMP_DAYAVG' "});
-      previewDayAvg_ = !runner_.FieldIsNull(0);
+    if (preview_)
       SelectProducts(connection_, products_, options, productId);
-    } else
+    else
       try {
         triggersOff_ = true;
         TriggerSuspension::Suspend(runner_);
@@ -148,8 +146,14 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   const bool trace = options.mode == ResetMode::General && !Trim(options.productId).empty();
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
 
-  // Whole products are committed together, about every commitInterval_:
-  // a commit per product would cost more than the product itself.
+  // Whole products are committed together. Every commit writes each page
+  // its group changed, and a group's products are spread over most of the
+  // file: few large groups write the least. Through a server, where other
+  // programs may wait for the rows a group holds, groups are shorter.
+  const std::chrono::milliseconds interval =
+      commitInterval_ ? *commitInterval_
+                      : (IsEmbeddedDatabase(connection_.Settings().database) ? kEmbeddedCommitInterval
+                                                                              : kServerCommitInterval);
   ProductGroup group(observer_);
   connection_.BeginWork(kLockWaitSeconds);
   auto groupStart = std::chrono::steady_clock::now();
@@ -166,13 +170,14 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
         break;
       }
       ++summary.productsDone;
-      // A preview holds no row longer than one product.
       // (compared in milliseconds: a "never" of milliseconds::max must not
       // overflow a finer clock)
-      if (preview_ || std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            groupStart) >= commitInterval_) {
+      if (std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - groupStart) >=
+          interval) {
         CommitGroup(group, summary, true);
         groupStart = std::chrono::steady_clock::now();
+      } else if (preview_) {
+        group.Committed();  // a preview writes nothing: its lines need not wait
       }
     }
   } catch (const ConnectionLostError& e) {
@@ -261,10 +266,12 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
   result.newAvg = result.oldAvg.value_or(0);
 
-  if (preview_) PrepareProductForPreview(options, id);
   ledger_.Close();
+  // A preview writes nothing, so it reads the purchase lines as the run's
+  // clean-up and pre-pass would have left them.
+  const LedgerView view{preview_, preview_ && options.specifiedDateOn ? ToBig5(options.specifiedDate) : Big5Text()};
   InContext("loading the ledger of product " + FromBig5(id),
-            [&] { LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode); });
+            [&] { LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode, view); });
   if (ledger_.RowCount() == 0) {
     result.outcome = ProductOutcome::EmptyLedger;
     return;
@@ -274,25 +281,35 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   const std::size_t flag = ledger_.ColumnIndex("FLAG"), billDate = ledger_.ColumnIndex("BILL_DATE"),
                     key = ledger_.ColumnIndex("KEYINTIME"), qty = ledger_.ColumnIndex("qty"),
                     amt = ledger_.ColumnIndex("AMT");
-  ProductCostWalk walk(runner_, lines, id, !preview_ || previewDayAvg_);
+  writes_.Clear();
+  ProductCostWalk walk(runner_, lines, id, writes_);
   walk.StartProduct(products_.Field("FIRST_cost"), stocktakeDate_);
   // A single product's walk is kept for drawing.
   const bool keepTrace = !Trim(options.productId).empty();
-  for (; !ledger_.Eof(); ledger_.Next()) {
+  for (std::size_t rowNumber = 0; !ledger_.Eof(); ledger_.Next(), ++rowNumber) {
     if (stopRequested_.load()) throw StopInsideProduct{};
     LedgerRow row{ledger_.Field(flag), ledger_.Field(billDate), ledger_.Field(key), ledger_.Field(qty),
                   ledger_.Field(amt)};
     const double avgBefore = walk.State().Avg();
-    walk.ApplyRow(row, trace);
-    WriteBackRow(runner_, id, row, walk.State().Avg(), options.historyOn);
+    walk.ApplyRow(row, rowNumber, trace);
+    WriteBackRow(writes_, row, rowNumber, walk.State().Avg(), options.historyOn);
     walk.CloseRow(row);
     if (keepTrace)
       lines.Trace({FromBig5(row.billDate.AsText()), FromBig5(row.keyInTime.AsText()), FromBig5(row.flag.AsText()),
                    row.qty.AsNumber("QTY"), row.amt.IsNull() ? 0 : row.amt.AsNumber("AMT"), walk.State().Qty(),
                    avgBefore, walk.State().Avg(), ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
   }
+  if (!preview_) {
+    std::size_t failedRow = 0;
+    try {
+      ApplyProductWrites(runner_, id, writes_, failedRow);
+    } catch (...) {
+      ledger_.Seek(failedRow);  // the error line quotes the row whose write failed
+      throw;
+    }
+  }
   lines.MarkFinishing();
-  result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg());
+  result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), !preview_);
   result.onHandQty = walk.State().Qty();
 }
 
@@ -321,25 +338,6 @@ void ResetRun::ResumeTriggers() {
     }
   }
   triggersOff_ = false;
-}
-
-void ResetRun::PrepareProductForPreview(const ResetOptions& options, const Big5Text& id) {
-  // What the run's clean-up and pre-pass would have done for this product,
-  // inside its savepoint, so the ledger reads what the run would read.
-  if (options.mode == ResetMode::AddCost) {
-    const Params product{{"PROD_ID", id}};
-    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "},
-                    product);
-    runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "},
-                    product);
-    runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL AND PROD_ID = :PROD_ID "},
-                    product);
-    runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL AND PROD_ID = :PROD_ID "},
-                    product);
-  }
-  ResetOptions one = options;
-  one.productId = FromBig5(id);
-  FillStandardCosts(runner_, previewScratch_, one, id, false);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // pre-pass, the product loop and the closing block.
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "db/result_set.h"
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
+#include "engine/product_writes.h"
 #include "engine/reset_options.h"
 #include "engine/run_observer.h"
 
@@ -49,8 +51,10 @@ class ResetRun {
 
   // Whole products are committed together once this much time has gone
   // into them since the last commit (zero: after every product; max: once
-  // at the end of the loop).
+  // at the end of the loop). By default the intervals below.
   void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
+  static constexpr std::chrono::milliseconds kEmbeddedCommitInterval{30000};
+  static constexpr std::chrono::milliseconds kServerCommitInterval{5000};
 
   // How long a product waits for a row another transaction holds before
   // the run says so and tries the product again.
@@ -71,7 +75,6 @@ class ResetRun {
   void WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                    ProductResult& result);
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
-  void PrepareProductForPreview(const ResetOptions& options, const Big5Text& id);
   std::string ErrorLine(const Big5Text& productId) const;
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
@@ -83,14 +86,13 @@ class ResetRun {
   StatementRunner runner_;
   ResultSet products_;
   ResultSet ledger_;
-  ResultSet previewScratch_;
+  ProductWrites writes_;  // the product in flight
   Big5Text stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> closing_{false};  // the closing block runs
   bool triggersOff_ = false;
   bool preview_ = false;
-  bool previewDayAvg_ = true;  // the work table exists
-  std::chrono::milliseconds commitInterval_{500};
+  std::optional<std::chrono::milliseconds> commitInterval_;
 };
 
 }  // namespace avgcost

@@ -1,0 +1,108 @@
+#include "engine/product_writes.h"
+
+#include "db/db_error.h"
+
+namespace avgcost {
+
+void ProductWrites::Set(WriteTarget target, const Big5Text& key, double avg, std::size_t row, double oldAvg) {
+  const auto [at, added] = index_.try_emplace({target, key.Bytes()}, writes_.size());
+  if (added) {
+    writes_.push_back({target, key, oldAvg, avg, row});
+    return;
+  }
+  Write& w = writes_[at->second];
+  w.oldAvg = oldAvg;
+  w.avg = avg;
+  w.row = row;
+}
+
+void ProductWrites::Clear() {
+  writes_.clear();
+  index_.clear();
+}
+
+namespace {
+
+// The history statements: the record kind's update and the column its
+// date is matched on. The last line leaves rows that hold the value alone.
+struct HistoryStatement {
+  WriteTarget target;
+  const char* update;
+  const char* where;
+  const char* unchanged;
+};
+
+constexpr const char* kByBillDate = "  where prod_id = :prod_id  and bill_date = :bill_date ";
+constexpr const char* kBySaleDate = "  where prod_id = :prod_id  and sal_date = :bill_date ";
+
+constexpr HistoryStatement kHistory[] = {
+    {WriteTarget::SalesDetailHistory, "update SAL_SUB_DET set d_cost = :a_cost ", kByBillDate,
+     "  and d_cost is distinct from :a_cost "},
+    {WriteTarget::SalesReturnDetailHistory, "update SALBK_SUB_DET set d_cost = :a_cost ", kByBillDate,
+     "  and d_cost is distinct from :a_cost "},
+    {WriteTarget::SaleHistory, "update sal_sub set avg_cost = :a_cost ", kByBillDate,
+     "  and avg_cost is distinct from :a_cost "},
+    {WriteTarget::SaleReturnHistory, "update salbk_sub set avg_cost = :a_cost ", kByBillDate,
+     "  and avg_cost is distinct from :a_cost "},
+    {WriteTarget::StoreSaleHistory, "update pos_sub set avg_cost = :a_cost ", kBySaleDate,
+     "  and avg_cost is distinct from :a_cost "},
+    {WriteTarget::StoreSaleDetailHistory, "update pos_sub_det set d_cost = :a_cost ", kBySaleDate,
+     "  and d_cost is distinct from :a_cost "},
+};
+
+void ApplyOne(StatementRunner& runner, const Big5Text& productId, const ProductWrites::Write& w) {
+  switch (w.target) {
+    case WriteTarget::DayAverage:
+      InContext("writing the daily average", [&] {
+        runner.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+                       {{"PROD_ID", productId}, {"CHG_DATE", w.key}});
+        runner.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
+                       {{"PROD_ID", productId}, {"CHG_DATE", w.key}, {"AVG_COST", w.avg}});
+      });
+      return;
+    case WriteTarget::PurchaseLine:
+      InContext("updating the purchase line", [&] {
+        runner.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                        " AND KEYINTIME = :KEYINTIME ",
+                        " AND (O_AVG IS DISTINCT FROM :O_AVG OR N_AVG IS DISTINCT FROM :AVG_COST) "},
+                       {{"O_AVG", w.oldAvg}, {"AVG_COST", w.avg}, {"PROD_ID", productId}, {"KEYINTIME", w.key}});
+      });
+      return;
+    case WriteTarget::PurchaseReturnLine:
+      InContext("updating the purchase line", [&] {
+        runner.Execute({"UPDATE INSTORAGEBK_SUB SET N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                        " AND KEYINTIME = :KEYINTIME ", " AND N_AVG IS DISTINCT FROM :AVG_COST "},
+                       {{"AVG_COST", w.avg}, {"PROD_ID", productId}, {"KEYINTIME", w.key}});
+      });
+      return;
+    case WriteTarget::AssemblyLine:
+      InContext("updating the assembly line", [&] {
+        runner.Execute({"UPDATE ASMPROD_TARSUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+                        " AND KEYINTIME = :KEYINTIME ",
+                        " AND (O_AVG IS DISTINCT FROM :O_AVG OR N_AVG IS DISTINCT FROM :AVG_COST) "},
+                       {{"O_AVG", w.oldAvg}, {"AVG_COST", w.avg}, {"PROD_ID", productId}, {"KEYINTIME", w.key}});
+      });
+      return;
+    default:
+      for (const HistoryStatement& h : kHistory) {
+        if (h.target != w.target) continue;
+        InContext("writing the history cost", [&] {
+          runner.Execute({h.update, h.where, h.unchanged},
+                         {{"a_cost", w.avg}, {"prod_id", productId}, {"bill_date", w.key}});
+        });
+        return;
+      }
+  }
+}
+
+}  // namespace
+
+void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
+                        std::size_t& failedRow) {
+  for (const ProductWrites::Write& w : writes.Writes()) {
+    failedRow = w.row;
+    ApplyOne(runner, productId, w);
+  }
+}
+
+}  // namespace avgcost

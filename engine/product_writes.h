@@ -1,0 +1,61 @@
+#pragma once
+// What one product's walk writes, decided before anything is written: each
+// cell once, with the value the row-by-row walk would leave in it last.
+// One writer applies the set; a preview simply does not.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/statement_runner.h"
+#include "settings/big5.h"
+
+namespace avgcost {
+
+// The record a write goes to. The history kinds follow the flags that
+// carry a cost into sales and store records.
+enum class WriteTarget {
+  DayAverage,          // TEMP_DAYAVG, by date
+  PurchaseLine,        // INSTORAGE_SUB O_AVG and N_AVG, by document key
+  PurchaseReturnLine,  // INSTORAGEBK_SUB N_AVG, by document key
+  AssemblyLine,        // ASMPROD_TARSUB O_AVG and N_AVG, by document key
+  SalesDetailHistory,
+  SalesReturnDetailHistory,
+  SaleHistory,
+  SaleReturnHistory,
+  StoreSaleHistory,
+  StoreSaleDetailHistory,
+};
+
+class ProductWrites {
+ public:
+  struct Write {
+    WriteTarget target;
+    Big5Text key;           // a date or a document key
+    double oldAvg = 0;      // the lines' O_AVG
+    double avg = 0;         // rounded, as written
+    std::size_t row = 0;    // the ledger row that decided it
+  };
+
+  // A later value for the same target and key replaces the earlier one.
+  void Set(WriteTarget target, const Big5Text& key, double avg, std::size_t row, double oldAvg = 0);
+
+  const std::vector<Write>& Writes() const { return writes_; }
+  bool Empty() const { return writes_.empty(); }
+  void Clear();
+
+ private:
+  std::vector<Write> writes_;
+  std::map<std::pair<WriteTarget, std::string>, std::size_t> index_;
+};
+
+// Runs the product's writes. An update leaves a row alone that already
+// holds the value, so an unchanged database is not written at all. The
+// daily averages are inserted: the run empties their table before the
+// first product. On failure `failedRow` names the ledger row whose write
+// failed, and the error is raised.
+void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
+                        std::size_t& failedRow);
+
+}  // namespace avgcost
