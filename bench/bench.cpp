@@ -242,10 +242,11 @@ int main(int argc, char** argv) try {
     figures[p + "_per_file"] = figures[p + "_page_writes_mb"] / figures["file_mb"];
     std::printf("  %-13s %8.2f s  %8.0f ledger rows/s, x%.2f the read floor, %.0f failed\n", p.c_str(), at("s"),
                 at("rows_per_s"), at("per_read_floor"), at("failed"));
-    std::printf("  %-13s %8.0f page writes (%.1f MB, x%.2f the file), process wrote %.1f MB, peak %.0f MiB, "
-                "cache %.0f pages\n",
-                "", at("page_writes"), at("page_writes_mb"), at("per_file"), at("written_mb"), at("peak_mib"),
-                at("cache_pages"));
+    std::printf(
+        "  %-13s %8.0f page writes (%.1f MB, x%.2f the file), process wrote %.1f MB, peak %.0f MiB, "
+        "cache %.0f pages\n",
+        "", at("page_writes"), at("page_writes_mb"), at("per_file"), at("written_mb"), at("peak_mib"),
+        at("cache_pages"));
   }
   if (!figuresFile.empty()) {
     std::ofstream out(figuresFile);

@@ -14,23 +14,27 @@ bool IndexMissing(StatementRunner& runner, std::string_view indexName) {
   return runner.FieldIsNull("RDB$INDEX_NAME");
 }
 
-void PrepareTempDayAvg(StatementRunner& runner) {
+void EnsureTempDayAvg(StatementRunner& runner) {
   const std::string table = contract::kDayAvgTable;
+  runner.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = '" + table + "' "});
+  if (runner.FieldIsNull(0)) {
+    runner.Execute({"CREATE TABLE " + table + " (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
+                    "  AVG_COST DOUBLE PRECISION ", ")"});
+  }
+  // Each product reads and writes its own days: without an index that
+  // scans the whole table, and a run slows down as the table fills.
+  if (IndexMissing(runner, contract::kDayAvgIndex))
+    runner.Execute({std::string("CREATE INDEX ") + contract::kDayAvgIndex + " ON " + table + " (PROD_ID, CHG_DATE)"});
+}
+
+void PrepareTempDayAvg(StatementRunner& runner) {
   std::exception_ptr failure;
   try {
-    runner.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = '" + table + "' "});
-    if (runner.FieldIsNull(0)) {
-      runner.Execute({"CREATE TABLE " + table + " (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
-                      "  AVG_COST DOUBLE PRECISION ", ")"});
-    }
-    // Every purchase row deletes its product's day: without an index that
-    // scans the whole table, and a run slows down as the table fills.
-    if (IndexMissing(runner, contract::kDayAvgIndex))
-      runner.Execute({std::string("CREATE INDEX ") + contract::kDayAvgIndex + " ON " + table + " (PROD_ID, CHG_DATE)"});
+    EnsureTempDayAvg(runner);
   } catch (...) {
     failure = std::current_exception();
   }
-  runner.Execute({"DELETE FROM " + table + " "});  // its own error wins
+  runner.Execute({std::string("DELETE FROM ") + contract::kDayAvgTable + " "});  // its own error wins
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -11,10 +11,12 @@ namespace avgcost {
 // name's ASCII letters are upper-cased first). Only fixed names come here.
 bool IndexMissing(StatementRunner& runner, std::string_view indexName);
 
-// Makes sure the work table of daily averages and its lookup index exist,
-// then empties it. The
-// delete runs also when the check or the creation failed; the first error
-// is passed on after it, unless the delete fails too.
+// Makes sure the work table of daily averages and its lookup index exist.
+void EnsureTempDayAvg(StatementRunner& runner);
+
+// EnsureTempDayAvg, then empties the table. The delete runs also when the
+// check or the creation failed; the first error is passed on after it,
+// unless the delete fails too.
 void PrepareTempDayAvg(StatementRunner& runner);
 
 // The seven stock triggers (contract::kStockTriggers) that a run switches

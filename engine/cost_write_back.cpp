@@ -13,9 +13,12 @@ void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNu
   if (!historyOn || row.flag.IsNull()) return;
   const Flags& f = Flags::Get();
   const std::pair<const Big5Text&, WriteTarget> targets[6] = {
-      {f.salesDetail, WriteTarget::SalesDetailHistory}, {f.salesReturnDetail, WriteTarget::SalesReturnDetailHistory},
-      {f.sale, WriteTarget::SaleHistory},               {f.saleReturn, WriteTarget::SaleReturnHistory},
-      {f.storeSale, WriteTarget::StoreSaleHistory},     {f.storeSaleDetail, WriteTarget::StoreSaleDetailHistory},
+      {f.salesDetail, WriteTarget::SalesDetailHistory},
+      {f.salesReturnDetail, WriteTarget::SalesReturnDetailHistory},
+      {f.sale, WriteTarget::SaleHistory},
+      {f.saleReturn, WriteTarget::SaleReturnHistory},
+      {f.storeSale, WriteTarget::StoreSaleHistory},
+      {f.storeSaleDetail, WriteTarget::StoreSaleDetailHistory},
   };
   for (const auto& [flag, target] : targets) {
     if (row.flag.text != flag) continue;  // the whole text, byte for byte

@@ -1,6 +1,7 @@
 #include "engine/product_writes.h"
 
 #include "db/db_error.h"
+#include "db/value.h"
 
 namespace avgcost {
 
@@ -53,13 +54,7 @@ constexpr HistoryStatement kHistory[] = {
 void ApplyOne(StatementRunner& runner, const Big5Text& productId, const ProductWrites::Write& w) {
   switch (w.target) {
     case WriteTarget::DayAverage:
-      InContext("writing the daily average", [&] {
-        runner.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
-                       {{"PROD_ID", productId}, {"CHG_DATE", w.key}});
-        runner.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
-                       {{"PROD_ID", productId}, {"CHG_DATE", w.key}, {"AVG_COST", w.avg}});
-      });
-      return;
+      return;  // SyncDayAverages
     case WriteTarget::PurchaseLine:
       InContext("updating the purchase line", [&] {
         runner.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
@@ -95,11 +90,54 @@ void ApplyOne(StatementRunner& runner, const Big5Text& productId, const ProductW
   }
 }
 
+// Brings the product's rows of the work table to one row per date with
+// the day's last average, touching only the rows that differ.
+void SyncDayAverages(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
+                     std::size_t& failedRow) {
+  std::map<std::string, std::vector<Value>> held;  // by date, what the table holds
+  const Params product{{"PROD_ID", productId}};
+  InContext("reading the daily averages", [&] {
+    runner.GetConnection().Query(
+        "SELECT CHG_DATE, AVG_COST FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID ", product,
+        [](const std::vector<std::string>&) {},
+        [&](std::vector<Value>&& row) { held[row[0].AsText().Bytes()].push_back(std::move(row[1])); });
+  });
+  auto remove = [&](const Big5Text& date) {
+    runner.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+                   {{"PROD_ID", productId}, {"CHG_DATE", date}});
+  };
+  InContext("writing the daily average", [&] {
+    for (const ProductWrites::Write& w : writes.Writes()) {
+      if (w.target != WriteTarget::DayAverage) continue;
+      failedRow = w.row;
+      const auto it = held.find(w.key.Bytes());
+      if (it != held.end()) {
+        const std::vector<Value> rows = std::move(it->second);
+        held.erase(it);
+        if (rows.size() == 1 && !rows[0].IsNull() && rows[0].number == w.avg) continue;
+        if (rows.size() == 1) {
+          runner.Execute(
+              {"UPDATE TEMP_DAYAVG SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+              {{"AVG_COST", w.avg}, {"PROD_ID", productId}, {"CHG_DATE", w.key}});
+          continue;
+        }
+        remove(w.key);
+      }
+      runner.Execute({"INSERT INTO TEMP_DAYAVG(PROD_ID,CHG_DATE,AVG_COST) VALUES (:PROD_ID,:CHG_DATE,:AVG_COST)"},
+                     {{"PROD_ID", productId}, {"CHG_DATE", w.key}, {"AVG_COST", w.avg}});
+    }
+    failedRow = kNoRow;
+    for (const auto& [date, rows] : held) remove(Big5Text(date));
+  });
+}
+
 }  // namespace
 
 void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
                         std::size_t& failedRow) {
+  SyncDayAverages(runner, productId, writes, failedRow);
   for (const ProductWrites::Write& w : writes.Writes()) {
+    if (w.target == WriteTarget::DayAverage) continue;
     failedRow = w.row;
     ApplyOne(runner, productId, w);
   }

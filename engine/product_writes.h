@@ -32,10 +32,10 @@ class ProductWrites {
  public:
   struct Write {
     WriteTarget target;
-    Big5Text key;           // a date or a document key
-    double oldAvg = 0;      // the lines' O_AVG
-    double avg = 0;         // rounded, as written
-    std::size_t row = 0;    // the ledger row that decided it
+    Big5Text key;         // a date or a document key
+    double oldAvg = 0;    // the lines' O_AVG
+    double avg = 0;       // rounded, as written
+    std::size_t row = 0;  // the ledger row that decided it
   };
 
   // A later value for the same target and key replaces the earlier one.
@@ -50,11 +50,14 @@ class ProductWrites {
   std::map<std::pair<WriteTarget, std::string>, std::size_t> index_;
 };
 
+inline constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
 // Runs the product's writes. An update leaves a row alone that already
 // holds the value, so an unchanged database is not written at all. The
-// daily averages are inserted: the run empties their table before the
-// first product. On failure `failedRow` names the ledger row whose write
-// failed, and the error is raised.
+// product's daily averages are brought up to date: one row per date of
+// `writes`, none for other dates (an empty set removes them all). On
+// failure `failedRow` names the ledger row whose write failed (kNoRow: no
+// row of the ledger), and the error is raised.
 void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
                         std::size_t& failedRow);
 

@@ -8,8 +8,8 @@
 #include "engine/cost_write_back.h"
 #include "engine/movement_ledger.h"
 #include "engine/product_group.h"
-#include "engine/product_writes.h"
 #include "engine/product_selection.h"
+#include "engine/product_writes.h"
 #include "engine/run_guard.h"
 #include "engine/standard_cost_pass.h"
 #include "settings/big5.h"
@@ -37,6 +37,8 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   } clearStop{stopRequested_, closing_};
   const Big5Text productId = ToBig5(options.productId);
   RunSummary summary;
+  keptDays_.clear();
+  groupDays_.clear();
   auto stoppedBeforeTheLoop = [&] {
     summary.end = RunEnd::Stopped;
     observer_.InfoLine("stopped before the first product");
@@ -151,9 +153,9 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   // file: few large groups write the least. Through a server, where other
   // programs may wait for the rows a group holds, groups are shorter.
   const std::chrono::milliseconds interval =
-      commitInterval_ ? *commitInterval_
-                      : (IsEmbeddedDatabase(connection_.Settings().database) ? kEmbeddedCommitInterval
-                                                                              : kServerCommitInterval);
+      commitInterval_
+          ? *commitInterval_
+          : (IsEmbeddedDatabase(connection_.Settings().database) ? kEmbeddedCommitInterval : kServerCommitInterval);
   ProductGroup group(observer_);
   connection_.BeginWork(kLockWaitSeconds);
   auto groupStart = std::chrono::steady_clock::now();
@@ -195,9 +197,13 @@ void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) 
     else
       connection_.CommitWork();
     group.Committed();
+    keptDays_.insert(groupDays_.begin(), groupDays_.end());
+    groupDays_.clear();
   } catch (const ConnectionLostError&) {
+    groupDays_.clear();
     throw;
   } catch (const std::exception& e) {
+    groupDays_.clear();
     summary.productsFailed +=
         group.CommitFailed(std::string("The commit failed, nothing of these products was kept: ") + e.what());
   }
@@ -219,6 +225,7 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
       WalkProduct(options, trace, id, group, result);
       summary.ledgerRows += result.ledgerRows;
       group.ProductDone(std::move(result), ErrorLine(id));
+      if (!preview_) groupDays_.push_back(id.Bytes());
       return WalkResult::Done;
     } catch (const StopInsideProduct&) {
     } catch (const CancelledError& e) {
@@ -274,6 +281,7 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
             [&] { LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode, view); });
   if (ledger_.RowCount() == 0) {
     result.outcome = ProductOutcome::EmptyLedger;
+    ApplyWrites(id, {});  // no days of its own
     return;
   }
   result.ledgerRows = ledger_.RowCount();
@@ -299,18 +307,21 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
                    row.qty.AsNumber("QTY"), row.amt.IsNull() ? 0 : row.amt.AsNumber("AMT"), walk.State().Qty(),
                    avgBefore, walk.State().Avg(), ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
   }
-  if (!preview_) {
-    std::size_t failedRow = 0;
-    try {
-      ApplyProductWrites(runner_, id, writes_, failedRow);
-    } catch (...) {
-      ledger_.Seek(failedRow);  // the error line quotes the row whose write failed
-      throw;
-    }
-  }
+  ApplyWrites(id, writes_);
   lines.MarkFinishing();
   result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), !preview_);
   result.onHandQty = walk.State().Qty();
+}
+
+void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes) {
+  if (preview_) return;
+  std::size_t failedRow = kNoRow;
+  try {
+    ApplyProductWrites(runner_, id, writes, failedRow);
+  } catch (...) {
+    if (failedRow != kNoRow) ledger_.Seek(failedRow);  // the error line quotes the row whose write failed
+    throw;
+  }
 }
 
 std::string ResetRun::ErrorLine(const Big5Text& productId) const {
@@ -350,6 +361,22 @@ std::string EarlyEndLine(const RunSummary& summary) {
 
 }  // namespace
 
+void ResetRun::RemoveDaysNotKept() {
+  // The work table holds the days of the products this run kept, and no
+  // others: a product not walked, failed or undone leaves none behind.
+  std::vector<Big5Text> stale;
+  connection_.Query(
+      "SELECT DISTINCT PROD_ID FROM TEMP_DAYAVG", {}, [](const std::vector<std::string>&) {},
+      [&](std::vector<Value>&& row) {
+        if (!keptDays_.contains(row[0].AsText().Bytes())) stale.push_back(row[0].AsText());
+      });
+  if (stale.empty()) return;
+  connection_.BeginWork();
+  for (const Big5Text& id : stale)
+    runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
+  connection_.CommitWork();
+}
+
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
   if (preview_) {
     if (summary.end != RunEnd::Complete) observer_.InfoLine(EarlyEndLine(summary));
@@ -357,6 +384,7 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
     return;
   }
   ResumeTriggers();
+  RemoveDaysNotKept();
   runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N')"});
   observer_.InfoLine("STEP6..ok");
   // A loop that ended early is no completed run: it is not recorded as one.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "db/connection.h"
 #include "db/result_set.h"
@@ -76,6 +78,8 @@ class ResetRun {
                    ProductResult& result);
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
   std::string ErrorLine(const Big5Text& productId) const;
+  void ApplyWrites(const Big5Text& id, const ProductWrites& writes);
+  void RemoveDaysNotKept();
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
 
@@ -87,6 +91,9 @@ class ResetRun {
   ResultSet products_;
   ResultSet ledger_;
   ProductWrites writes_;  // the product in flight
+  // Products whose daily averages the open group wrote, and those committed.
+  std::vector<std::string> groupDays_;
+  std::unordered_set<std::string> keptDays_;
   Big5Text stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> closing_{false};  // the closing block runs

@@ -51,8 +51,11 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
     double price = NumberOr(scratch.Field(priceCol), 0);
     double pack = NumberOr(scratch.Field(packCol), 1);
     if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
+    // A line that already holds the cost (a zero price stays a candidate
+    // for ever) is not written again.
     runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
-                    " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME "},
+                    " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME ",
+                    " AND STD_COST IS DISTINCT FROM :STD_COST "},
                    {{"STD_COST", price / pack},
                     {"PROD_ID", scratch.Field(prodCol).AsText()},
                     {"MASTERBILLID", scratch.Field(billCol).AsText()},
@@ -102,7 +105,7 @@ void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const Rese
   if (IndexMissing(runner, contract::kPurchaseProductIndex))
     runner.Execute(
         {std::string("CREATE INDEX ") + contract::kPurchaseProductIndex + " ON INSTORAGE_SUB (PROD_ID,KEYINTIME) "});
-  PrepareTempDayAvg(runner);
+  EnsureTempDayAvg(runner);
 }
 
 }  // namespace avgcost

@@ -1,7 +1,8 @@
 #pragma once
 // Before any average is computed: fills the missing standard cost of
-// ordinary purchase lines, makes sure of the two purchase-line indexes,
-// and empties the work table of daily averages.
+// ordinary purchase lines, makes sure of the two purchase-line indexes and
+// of the work table of daily averages (which each product then brings up
+// to date: see engine/product_writes.h).
 #include <string>
 
 #include "db/result_set.h"
