@@ -20,7 +20,9 @@
 #include <memory>
 
 #include "app/cost_change_tab.h"
+#include "app/log_follower.h"
 #include "app/masked_date_edit.h"
+#include "app/progress_caption.h"
 #include "app/radio_group.h"
 #include "app/run_controller.h"
 #include "app/run_records.h"
@@ -30,6 +32,7 @@
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/run_guard.h"
+#include "engine/run_progress.h"
 #include "settings/remembered_state.h"
 
 namespace avgcost {
@@ -72,13 +75,15 @@ MaskedDateEdit* MakeDateEdit(const char* name, QRect place, QWidget* parent) {
   return edit;
 }
 
-// Buttons worked by the mouse only: they never take the keyboard focus.
-QToolButton* MakeSpeedButton(const char* name, const QString& caption, QRect place, QWidget* parent) {
+// The shown buttons are reached by Tab, so a keyboard-only operator can run
+// and leave; a click leaves the focus where it was.
+QToolButton* MakeSpeedButton(const char* name, const QString& caption, QRect place, QWidget* parent,
+                             Qt::FocusPolicy focus = Qt::TabFocus) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setText(caption);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setFocusPolicy(Qt::NoFocus);
+  button->setFocusPolicy(focus);
   button->setGeometry(place);
   return button;
 }
@@ -165,10 +170,12 @@ void TFormAvgCostReSet::BuildControls() {
   tabSheet1->setObjectName(QStringLiteral("TabSheet1"));
   memo1_ = MakeMemo("Memo1", tabSheet1);
   memo1_->setFont(LogFont());
+  infoFollower_ = new LogFollower(memo1_);
   pageControl1_->addTab(tabSheet1, QStringLiteral("Infomation"));
   auto* tabSheet2 = new QWidget;
   tabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   memo2_ = MakeMemo("Memo2", tabSheet2);
+  errorFollower_ = new LogFollower(memo2_);
   pageControl1_->addTab(tabSheet2, QStringLiteral("Error_Log"));
   costChangeTab_ = new CostChangeTab;
   pageControl1_->addTab(costChangeTab_, QStringLiteral("成本變動"));
@@ -179,7 +186,9 @@ void TFormAvgCostReSet::BuildControls() {
   progressBar1_->setFixedHeight(17);
   progressBar1_->setRange(0, 100);
   progressBar1_->setValue(0);
+  // The count, rate and time left are written on the bar during a run.
   progressBar1_->setTextVisible(false);
+  progressBar1_->setAlignment(Qt::AlignCenter);
   logs->addWidget(progressBar1_);
   layout->addWidget(panel2_, 1);
 
@@ -188,9 +197,9 @@ void TFormAvgCostReSet::BuildControls() {
   panel3_->setFixedHeight(41);
   speedButton1_ = MakeSpeedButton("SpeedButton1", QStringLiteral("確認重置"), {159, 8, 91, 25}, panel3_);
   speedButton2_ = MakeSpeedButton("SpeedButton2", QStringLiteral("離開"), {287, 8, 91, 25}, panel3_);
-  speedButton6_ = MakeSpeedButton("SpeedButton6", QStringLiteral("一般"), {394, 8, 34, 25}, panel3_);
+  speedButton6_ = MakeSpeedButton("SpeedButton6", QStringLiteral("一般"), {394, 8, 34, 25}, panel3_, Qt::NoFocus);
   speedButton6_->hide();
-  speedButton7_ = MakeSpeedButton("SpeedButton7", QStringLiteral("add"), {431, 8, 34, 25}, panel3_);
+  speedButton7_ = MakeSpeedButton("SpeedButton7", QStringLiteral("add"), {431, 8, 34, 25}, panel3_, Qt::NoFocus);
   speedButton7_->hide();
   checkBox1_ = MakeCheckBox("CheckBox1", QStringLiteral("歷史更動"), {32, 16, 97, 17}, panel3_);
   checkBox1_->hide();
@@ -209,6 +218,8 @@ void TFormAvgCostReSet::BuildControls() {
   setTabOrder(radioGroup1_->Item(1), edit1_);
   setTabOrder(edit1_, checkBox3_);
   setTabOrder(checkBox3_, maskEdit2_);
+  setTabOrder(maskEdit2_, speedButton1_);
+  setTabOrder(speedButton1_, speedButton2_);
 }
 
 // Every designed control stays whole: the designed inside width, and the
@@ -319,6 +330,12 @@ void TFormAvgCostReSet::ShowError(const QString& text) {
   QMessageBox::critical(isVisible() ? this : nullptr, windowTitle(), text);
 }
 
+bool TFormAvgCostReSet::Ask(const QString& question) {
+  if (environment_.ask) return environment_.ask(question);
+  return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 // --- Window events -------------------------------------------------------
 
 void TFormAvgCostReSet::showEvent(QShowEvent* event) {
@@ -332,11 +349,17 @@ void TFormAvgCostReSet::showEvent(QShowEvent* event) {
 
 void TFormAvgCostReSet::closeEvent(QCloseEvent* event) {
   if (running_) {
-    // The product in flight is undone and the closing block runs; the
-    // window stays open with its logs until then, and closes after.
-    closeAfterRun_ = true;
-    controller_->RequestStop();
+    // The operator is asked first: a close stops the run. The product in
+    // flight is undone and the closing block runs; the window stays open
+    // with its logs until then, and closes after.
     event->ignore();
+    if (!closeAfterRun_ && !closeWithoutAsking_ &&
+        !Ask(tr("A reset is running. Stop it and close the window once its closing steps are done?")))
+      return;
+    // The run may have ended while the question waited: it closes all the
+    // same once the run's end is handled.
+    closeAfterRun_ = true;
+    StopRun();
     return;
   }
   FormClose();
@@ -344,6 +367,7 @@ void TFormAvgCostReSet::closeEvent(QCloseEvent* event) {
 }
 
 void TFormAvgCostReSet::CloseOnRequest() {
+  closeWithoutAsking_ = true;
   // Nobody may be there to answer a message box: it gives way.
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->done(QMessageBox::Ok);
@@ -352,9 +376,22 @@ void TFormAvgCostReSet::CloseOnRequest() {
 }
 
 bool TFormAvgCostReSet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::KeyPress && !running_)
-    FormKeyDown(static_cast<QKeyEvent*>(event)->key());
-  return false;  // never consumed
+  if (watched != windowHandle() || event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  // Esc leaves as the close button does (asking during a run); Enter works
+  // the focused button. Both are taken here, before the focused control.
+  if (key == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QToolButton*>(focusWidget()); button && button->isEnabled()) {
+      button->click();
+      return true;
+    }
+  }
+  if (!running_) FormKeyDown(key);
+  return false;
 }
 
 void TFormAvgCostReSet::FormKeyDown(int key) {
@@ -364,6 +401,10 @@ void TFormAvgCostReSet::FormKeyDown(int key) {
 // --- Buttons and the run -------------------------------------------------
 
 void TFormAvgCostReSet::SpeedButton1Click() {
+  if (running_) {
+    StopRun();
+    return;
+  }
   if (ModeFromAddProd(suite_.addProd) == ResetMode::General)
     speedButton6_->click();
   else
@@ -395,13 +436,15 @@ void TFormAvgCostReSet::ConnectRunReports() {
   connect(controller_, &RunController::ErrorLine, this, &TFormAvgCostReSet::AppendError);
   connect(controller_, &RunController::ProgressMax, this, &TFormAvgCostReSet::SetProgressMax);
   connect(controller_, &RunController::ProgressStep, this, &TFormAvgCostReSet::StepProgress);
+  connect(controller_, &RunController::PreparationStarted, this, &TFormAvgCostReSet::ShowPreparation);
   connect(controller_, &RunController::StocktakeCleared, this, [this] { checkBox3_->setChecked(false); });
   // The window's event loop keeps running during a run and repaints what
   // changed, so the designed repaint points need nothing more.
 }
 
 // The engine works on a thread of its own so the window keeps repainting and
-// shows each line as it comes; the window takes no input meanwhile.
+// shows each line as it comes; the window takes no input meanwhile but
+// the stop and leave buttons.
 void TFormAvgCostReSet::RunReset(ResetMode mode) {
   if (running_ || RunRefused()) return;
   const ResetOptions options = OptionsFromControls(mode);
@@ -415,6 +458,7 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   running_ = true;
   SetInputBlocked(true);
   SetBusyCursor(true);
+  ShowRunning(true);
   // The report, the single product's walk and the day's log file.
   RunRecords records(LogsFolder(environment_.folder), options);
   ReportLogFileProblem(records.LogFile().Error());
@@ -461,19 +505,46 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   SetBusyCursor(false);
   SetInputBlocked(false);
   running_ = false;
+  ShowRunning(false);
+  if (outcome.stopRequested) progressBar1_->setFormat(tr("stopped"));
   if (outcome.StoppedUnreported()) AppendInfo(tr("The run was stopped before the first product."));
   if (outcome.summary && outcome.summary->productsFailed > 0) {
     AppendInfo(tr("Products that failed: %1 (their errors are in Error_Log)").arg(outcome.summary->productsFailed));
     pageControl1_->setCurrentWidget(memo2_->parentWidget());
   }
+  // The end of the run is in view, however the operator scrolled.
+  infoFollower_->ShowEnd();
+  errorFollower_->ShowEnd();
   if (!outcome.error.isEmpty()) ShowError(tr("The run ended with an error:\n%1").arg(outcome.error));
 }
 
 void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
-  // The logs stay readable and scrollable; options and buttons do not
-  // respond.
+  // The logs stay readable and scrollable; the options do not respond.
+  // Of the buttons, "確認重置" is the stop and "離開" asks before it stops.
   panel1_->setEnabled(!blocked);
-  panel3_->setEnabled(!blocked);
+  for (QWidget* control :
+       {static_cast<QWidget*>(speedButton6_), static_cast<QWidget*>(speedButton7_), static_cast<QWidget*>(checkBox1_)})
+    control->setEnabled(!blocked);
+}
+
+// The run button is the stop button while a run lasts; the bar starts
+// empty and says what the run does.
+void TFormAvgCostReSet::ShowRunning(bool running) {
+  speedButton1_->setText(running ? QStringLiteral("停止") : QStringLiteral("確認重置"));
+  speedButton1_->setEnabled(true);
+  if (!running) return;
+  progressBar1_->setRange(0, 1);
+  progressBar1_->setValue(0);
+  progressBar1_->setFormat(tr("preparing..."));
+  progressBar1_->setTextVisible(true);
+}
+
+void TFormAvgCostReSet::StopRun() {
+  if (!running_) return;
+  controller_->RequestStop();
+  // Asked once; the run ends after its closing steps.
+  speedButton1_->setEnabled(false);
+  progressBar1_->setFormat(tr("stopping..."));
 }
 
 void TFormAvgCostReSet::SetBusyCursor(bool on) {
@@ -489,25 +560,25 @@ void TFormAvgCostReSet::SetBusyCursor(bool on) {
 // on standard error, and the run goes on without it.
 void TFormAvgCostReSet::ReportLogFileProblem(const std::string& problem) {
   if (problem.empty()) return;
-  memo1_->appendPlainText(FromUtf8(problem));
+  infoFollower_->Append(FromUtf8(problem));
   qCWarning(lcRunLog).noquote() << FromUtf8(problem);
 }
 
 void TFormAvgCostReSet::AppendInfo(const QString& line) {
-  memo1_->appendPlainText(line);
+  infoFollower_->Append(line);
   qCInfo(lcRunLog).noquote() << line;
 }
 
 // The database's message goes under its error line, indented as the batch
 // front end writes it.
 void TFormAvgCostReSet::AppendError(const QString& line, const QString& cause) {
-  memo2_->appendPlainText(line);
+  errorFollower_->Append(line);
   qCInfo(lcRunLog).noquote() << line;
   if (cause.isEmpty()) return;
   QString indented = cause;
   indented.replace(u'\n', QStringLiteral("\n        "));
   const QString causeLine = QStringLiteral("    ") + tr("cause: %1").arg(indented);
-  memo2_->appendPlainText(causeLine);
+  errorFollower_->Append(causeLine);
   qCInfo(lcRunLog).noquote() << causeLine;
 }
 
@@ -516,10 +587,26 @@ void TFormAvgCostReSet::SetProgressMax(qsizetype max) {
   // empty bar instead.
   progressBar1_->setRange(0, max == 0 ? 1 : static_cast<int>(max));
   progressBar1_->setValue(0);
+  progressTotal_ = static_cast<std::size_t>(max);
+  progressStart_ = std::chrono::steady_clock::now();
+  if (!controller_->StopRequested()) progressBar1_->setFormat(ProgressCaption(MeasureProgress(0, progressTotal_, 0)));
 }
 
 void TFormAvgCostReSet::StepProgress() {
   if (progressBar1_->value() < progressBar1_->maximum()) progressBar1_->setValue(progressBar1_->value() + 1);
+  // The words are redrawn a few times a second, never for every product.
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = static_cast<std::size_t>(progressBar1_->value()) >= progressTotal_;
+  if (controller_->StopRequested() || (!last && now - progressShown_ < std::chrono::milliseconds(200))) return;
+  progressShown_ = now;
+  const double seconds = std::chrono::duration<double>(now - progressStart_).count();
+  progressBar1_->setFormat(
+      ProgressCaption(MeasureProgress(static_cast<std::size_t>(progressBar1_->value()), progressTotal_, seconds)));
+}
+
+void TFormAvgCostReSet::ShowPreparation(PreparationStep step) {
+  AppendInfo(FromUtf8(PreparationLine(step)));
+  if (!controller_->StopRequested()) progressBar1_->setFormat(tr("preparing..."));
 }
 
 }  // namespace avgcost

@@ -3,6 +3,7 @@
 // buttons, the progress bar and the two logs.
 #include <QLoggingCategory>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,7 +29,9 @@ class MaskedDateEdit;
 class RadioGroup;
 class RunController;
 class CostChangeTab;
+class LogFollower;
 struct RunOutcome;
+enum class PreparationStep;
 
 // The two logs' lines, also written through Qt's logging (off unless
 // QT_LOGGING_RULES="avgcost.log.info=true"): a window started by a script
@@ -42,6 +45,8 @@ struct WindowEnvironment {
   Clock clock = Today;
   // Shows an error to the operator; empty: a message box.
   std::function<void(const QString&)> showError;
+  // Asks the operator a yes-or-no question; empty: a message box.
+  std::function<bool(const QString&)> ask;
 };
 
 // Replaces the database of the named connection (and stands in for a
@@ -89,6 +94,9 @@ class TFormAvgCostReSet : public QWidget {
   Connection& EnsureConnection();
   ConnectionSettings LoadSettings() const;
   void ShowError(const QString& text);
+  bool Ask(const QString& question);
+  void StopRun();
+  void ShowRunning(bool running);
   void SetInputBlocked(bool blocked);
   void SetBusyCursor(bool on);
 
@@ -98,6 +106,7 @@ class TFormAvgCostReSet : public QWidget {
   void AppendError(const QString& line, const QString& cause);
   void SetProgressMax(qsizetype max);
   void StepProgress();
+  void ShowPreparation(PreparationStep step);
 
   WindowEnvironment environment_;
   SuiteSettings suite_;
@@ -108,6 +117,9 @@ class TFormAvgCostReSet : public QWidget {
   RunController* controller_ = nullptr;
   bool running_ = false;
   bool closeAfterRun_ = false;
+  bool closeWithoutAsking_ = false;  // a stop signal: nobody may be there to answer
+  std::chrono::steady_clock::time_point progressStart_, progressShown_;
+  std::size_t progressTotal_ = 0;
   bool busyCursor_ = false;
 
   QFrame* panel1_ = nullptr;
@@ -122,6 +134,8 @@ class TFormAvgCostReSet : public QWidget {
   QTabWidget* pageControl1_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
   QPlainTextEdit* memo2_ = nullptr;
+  LogFollower* infoFollower_ = nullptr;
+  LogFollower* errorFollower_ = nullptr;
   QFrame* panel3_ = nullptr;
   QToolButton* speedButton1_ = nullptr;
   QToolButton* speedButton2_ = nullptr;

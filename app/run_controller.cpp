@@ -27,6 +27,9 @@ class RunController::Relay final : public RunObserver {
   void ErrorLine(const std::string& line, const std::string& cause) override {
     Post([text = FromUtf8(line), why = FromUtf8(cause)](RunController& c) { emit c.ErrorLine(text, why); });
   }
+  void PreparationStarted(PreparationStep step) override {
+    Post([step](RunController& c) { emit c.PreparationStarted(step); });
+  }
   void ProgressMax(std::size_t count) override {
     Post([count](RunController& c) { emit c.ProgressMax(static_cast<qsizetype>(count)); });
   }

@@ -11,9 +11,9 @@
 
 #include "db/connection.h"
 #include "engine/calendar.h"
+#include "engine/observer_fan.h"
 #include "engine/reset_options.h"
 #include "engine/reset_run.h"
-#include "engine/observer_fan.h"
 #include "engine/run_observer.h"
 
 namespace avgcost {
@@ -62,6 +62,7 @@ class RunController : public QObject {
  signals:
   void InfoLine(const QString& line);
   void ErrorLine(const QString& line, const QString& cause);
+  void PreparationStarted(avgcost::PreparationStep step);
   void ProgressMax(qsizetype count);
   void ProgressStep();
   void StocktakeCleared();

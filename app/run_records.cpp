@@ -7,6 +7,6 @@ namespace avgcost {
 RunRecords::RunRecords(const std::filesystem::path& logsFolder, const ResetOptions& options)
     : options_(options),
       logFile_(logsFolder, "avgcost-reset", options, LogKeepDaysFromEnvironment()),
-      fan_({&report_, &trace_, &logFile_}) {}
+      fan_({&report_, &trace_, &logFile_, &logPreparation_}) {}
 
 }  // namespace avgcost

@@ -8,6 +8,7 @@
 
 #include "engine/cost_report.h"
 #include "engine/observer_fan.h"
+#include "engine/preparation_lines.h"
 #include "engine/reset_options.h"
 #include "engine/run_log_file.h"
 
@@ -40,6 +41,7 @@ class RunRecords final {
   CostReport report_;
   TraceCollector trace_;
   RunLogFile logFile_;
+  PreparationLines logPreparation_{logFile_};
   ObserverFan fan_;
 };
 

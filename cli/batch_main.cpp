@@ -15,6 +15,7 @@
 #include "db/statement_runner.h"
 #include "engine/cost_report.h"
 #include "engine/observer_fan.h"
+#include "engine/preparation_lines.h"
 #include "engine/reset_run.h"
 #include "engine/run_guard.h"
 #include "engine/run_log_file.h"
@@ -150,7 +151,11 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     if (!logFile->Error().empty()) std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
   }
   std::vector<RunObserver*> observers{&terminal, &report, &records};
-  if (logFile) observers.push_back(logFile.get());
+  std::unique_ptr<PreparationLines> logPreparation;
+  if (logFile) {
+    logPreparation = std::make_unique<PreparationLines>(*logFile);
+    observers.insert(observers.end(), {logFile.get(), logPreparation.get()});
+  }
   ObserverFan fan(observers);
 
   ResetRun run(*connection, fan, suite.costTax);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/run_progress.h"
+
 namespace avgcost {
 
 TerminalObserver::TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar)
@@ -50,6 +52,8 @@ void TerminalObserver::ErrorLine(const std::string& line, const std::string& cau
   Put(err_, line + "\n    cause: " + indented + "\n");
 }
 
+void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(PreparationLine(step)); }
+
 void TerminalObserver::StocktakeCleared() {
   ClearBar();
   Put(err_, "No stocktake document of that day: the run starts from the opening balances.\n");
@@ -71,17 +75,12 @@ void TerminalObserver::ProgressStep() {
 }
 
 void TerminalObserver::DrawBar() {
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  double rate = seconds > 0 ? done_ / seconds : 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const int width = 30;
   int filled = max_ ? static_cast<int>(width * done_ / max_) : width;
   std::string bar(filled, '#');
   bar.resize(width, '.');
-  long left = rate > 0 ? static_cast<long>((max_ - done_) / rate) : 0;
-  char text[160];
-  std::snprintf(text, sizeof text, "\r\033[K[%s] %zu/%zu  %.1f/s  left %ld:%02ld", bar.c_str(), done_, max_, rate,
-                left / 60, left % 60);
-  barShown_ = Put(err_, text);
+  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + ProgressText(MeasureProgress(done_, max_, seconds)));
 }
 
 }  // namespace avgcost

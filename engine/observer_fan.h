@@ -14,6 +14,7 @@ class ObserverFan final : public RunObserver {
   void ErrorLine(const std::string& line, const std::string& cause) override {
     for (RunObserver* o : observers_) o->ErrorLine(line, cause);
   }
+  void PreparationStarted(PreparationStep step) override { Each(&RunObserver::PreparationStarted, step); }
   void ProgressMax(std::size_t count) override { Each(&RunObserver::ProgressMax, count); }
   void ProgressStep() override {
     for (RunObserver* o : observers_) o->ProgressStep();

@@ -31,6 +31,27 @@ struct TracePoint {
   bool movesAverage = false;           // a purchase or an assembly output
 };
 
+// The steps before the product loop that may take a while on a large
+// database.
+enum class PreparationStep {
+  SwitchTriggersOff,  // the stock triggers are switched off
+  StandardCostPass,   // the standard cost pre-pass
+  SelectProducts,     // the product list is selected
+};
+
+// The information line of a preparation step, as both front ends write it.
+inline std::string PreparationLine(PreparationStep step) {
+  switch (step) {
+    case PreparationStep::SwitchTriggersOff:
+      return "停用庫存觸發程序... (switching the stock triggers off)";
+    case PreparationStep::StandardCostPass:
+      return "標準成本預先計算... (standard cost pre-pass)";
+    case PreparationStep::SelectProducts:
+      return "選取商品... (selecting the products)";
+  }
+  return {};
+}
+
 // How a run's product loop ended.
 enum class RunEnd {
   Complete,        // every product walked (some may have failed)
@@ -54,6 +75,8 @@ class RunObserver {
   virtual void InfoLine(const std::string& line) = 0;
   // A line of the error log, with the database's message as its cause.
   virtual void ErrorLine(const std::string& line, const std::string& cause) = 0;
+  // A preparation step begins; nothing is said for it otherwise.
+  virtual void PreparationStarted(PreparationStep /*step*/) {}
   // The product list is selected: `count` products follow.
   virtual void ProgressMax(std::size_t /*count*/) {}
   // The run begins work on the next product of the list.

@@ -60,5 +60,28 @@
         <source>cause: %1</source>
         <translation>原因：%1</translation>
     </message>
+    <message>
+        <source>A reset is running. Stop it and close the window once its closing steps are done?</source>
+        <translation>重置作業正在執行。要停止它，並在收尾步驟完成後關閉視窗嗎？</translation>
+    </message>
+    <message>
+        <source>preparing...</source>
+        <translation>準備中...</translation>
+    </message>
+    <message>
+        <source>stopping...</source>
+        <translation>停止中...</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+</context>
+<context>
+    <name>avgcost::ProgressCaption</name>
+    <message>
+        <source>%1 / %2 products  %3/s  left %4</source>
+        <translation>%1 / %2 件商品  %3/秒  剩餘 %4</translation>
+    </message>
 </context>
 </TS>

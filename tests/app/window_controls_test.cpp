@@ -108,7 +108,10 @@ TEST_F(WindowControls, OptionsStartAsDesigned) {
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->parentWidget()->objectName(), QStringLiteral("TabSheet2"));
   EXPECT_EQ(pages->tabText(2), QStringLiteral("成本變動"));
 
-  for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton6", "SpeedButton7"})
+  // The shown buttons are reached by Tab, never by a click; the hidden ones never.
+  for (const char* name : {"SpeedButton1", "SpeedButton2"})
+    EXPECT_EQ(Find<QToolButton>(name)->focusPolicy(), Qt::TabFocus) << name;
+  for (const char* name : {"SpeedButton6", "SpeedButton7"})
     EXPECT_EQ(Find<QToolButton>(name)->focusPolicy(), Qt::NoFocus) << name;
 
   const QColor yellow(255, 255, 128);
@@ -236,7 +239,7 @@ TEST_F(WindowControls, F1TogglesTheHistoryOptionWhateverModifiersAreHeld) {
   EXPECT_FALSE(history->isVisible());
 }
 
-TEST_F(WindowControls, KeyboardOrderOfTheOptions) {
+TEST_F(WindowControls, KeyboardOrderOfTheOptionsThenTheButtons) {
   QStringList order;
   QWidget* start = Find<QWidget>("CheckBox2");
   QWidget* widget = start;
@@ -245,11 +248,13 @@ TEST_F(WindowControls, KeyboardOrderOfTheOptions) {
     const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     if (widget->parentWidget() && widget->parentWidget()->objectName() == QLatin1String("RadioGroup1"))
       name = QStringLiteral("RadioGroup1");
-    const QStringList options{"CheckBox2", "MaskEdit1", "RadioGroup1", "Edit1", "CheckBox3", "MaskEdit2"};
+    const QStringList options{"CheckBox2", "MaskEdit1", "RadioGroup1",  "Edit1",
+                              "CheckBox3", "MaskEdit2", "SpeedButton1", "SpeedButton2"};
     if (tabStop && options.contains(name) && (order.isEmpty() || order.back() != name)) order << name;
     widget = widget->nextInFocusChain();
   } while (widget != start);
-  EXPECT_EQ(order, (QStringList{"CheckBox2", "MaskEdit1", "RadioGroup1", "Edit1", "CheckBox3", "MaskEdit2"}));
+  EXPECT_EQ(order, (QStringList{"CheckBox2", "MaskEdit1", "RadioGroup1", "Edit1", "CheckBox3", "MaskEdit2",
+                                "SpeedButton1", "SpeedButton2"}));
 }
 
 TEST_F(WindowControls, LogsAreReadOnlyButSelectableAndCopyable) {

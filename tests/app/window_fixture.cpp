@@ -10,9 +10,10 @@
 namespace avgcost::test {
 
 std::string SuiteFileXml(const SuiteFile& file) {
-  const std::pair<const char*, const std::optional<std::string>*> fields[] = {
-      {"Cost_Tax", &file.costTax}, {"PRICE_DOT", &file.priceDot}, {"ADD_PROD", &file.addProd},
-      {"REP_TITLE", &file.repTitle}};
+  const std::pair<const char*, const std::optional<std::string>*> fields[] = {{"Cost_Tax", &file.costTax},
+                                                                              {"PRICE_DOT", &file.priceDot},
+                                                                              {"ADD_PROD", &file.addProd},
+                                                                              {"REP_TITLE", &file.repTitle}};
   std::string metadata, row;
   for (const auto& [name, value] : fields) {
     if (!*value) continue;
@@ -51,6 +52,10 @@ TFormAvgCostReSet& WindowFixture::MakeWindow() {
   environment.folder = folder_.Path();
   environment.clock = [this] { return today_; };
   environment.showError = [this](const QString& text) { errors_.push_back(text); };
+  environment.ask = [this](const QString& question) {
+    questions_.push_back(question);
+    return answer_;
+  };
   window_ = std::make_unique<TFormAvgCostReSet>(environment);
   return *window_;
 }

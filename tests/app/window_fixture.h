@@ -54,6 +54,9 @@ class WindowFixture : public ::testing::Test {
   TempDir folder_;
   CalendarDate today_{2024, 3, 1};
   std::vector<QString> errors_;
+  // The window's questions, and the answer each gets.
+  std::vector<QString> questions_;
+  bool answer_ = true;
   std::unique_ptr<TFormAvgCostReSet> window_;
 };
 

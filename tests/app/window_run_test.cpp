@@ -31,6 +31,16 @@ class WindowRun : public WindowFixture {
 
   void ClickConfirm() { QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton); }
 
+  // A stopped run says so, and claims no completed run.
+  void ExpectStoppedHonestly() {
+    const QStringList lines = Lines("Memo1");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("stopped "))) << lines.last().toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("成本重置完成...!")), 0);
+    EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+    EXPECT_EQ(db_->TriggerStates(), "0000000");
+  }
+
   std::unique_ptr<TestDatabase> db_;
 };
 
@@ -213,12 +223,11 @@ TEST_F(WindowRun, FailedProductsShowTheirCauseAndBringTheErrorLogForward) {
   EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentIndex(), 1);
 }
 
-// While a run lasts the window takes no input: no second run, no option
-// changes, no F1; closing waits for the run's closing block.
-TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingWaitsForTheRun) {
-  for (const char* id : {"P1", "P2", "P3"})
-    db_->Exec(std::string("INSERT INTO PRODUCT (PROD_ID, STOCK_QTY, BEFORE_QTY, FIRST_COST) VALUES ('") + id +
-              "','Y',1,1)");
+// While a run lasts the window takes no input but its stop and leave
+// buttons: no option changes, no F1; closing asks, then waits for the
+// run's closing block.
+TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingAsksThenWaitsForTheRun) {
+  SeedProducts(*db_, 3);
   Start();
   Find<QCheckBox>("CheckBox2")->click();
   bool checkedDuringRun = false;
@@ -229,8 +238,8 @@ TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingWaitsForTheRun) {
         checkedDuringRun = true;
         EXPECT_TRUE(Window().Running());
         EXPECT_FALSE(Find<QFrame>("Panel1")->isEnabled());
-        EXPECT_FALSE(Find<QFrame>("Panel3")->isEnabled());
-        QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        EXPECT_EQ(Find<QToolButton>("SpeedButton1")->text(), QStringLiteral("停止"));
+        EXPECT_TRUE(Find<QToolButton>("SpeedButton2")->isEnabled());
         QTest::mouseClick(Find<QCheckBox>("CheckBox2"), Qt::LeftButton);
         QTest::keyClick(Window().windowHandle(), Qt::Key_F1);
         EXPECT_FALSE(Find<QWidget>("CheckBox1")->isVisible());
@@ -241,17 +250,91 @@ TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingWaitsForTheRun) {
   ClickConfirm();
 
   ASSERT_TRUE(checkedDuringRun);
+  EXPECT_EQ(questions_.size(), 1u);
   EXPECT_FALSE(Window().isVisible()) << "closed once the run ended";
   EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
-  // Closing stopped the run: it says so, and claims no completed run.
-  const QStringList lines = Lines("Memo1");
-  ASSERT_FALSE(lines.isEmpty());
-  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("stopped "))) << lines.last().toStdString();
-  EXPECT_EQ(lines.count(QStringLiteral("成本重置完成...!")), 0);
-  EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
-  EXPECT_EQ(db_->TriggerStates(), "0000000");
+  ExpectStoppedHonestly();
   EXPECT_TRUE(std::filesystem::exists(BillIni()));
   EXPECT_TRUE(errors_.empty());
+}
+
+// The run button is the stop button while a run lasts: the run ends as a
+// stop does, and the button runs again after.
+TEST_F(WindowRun, TheRunButtonStopsARun) {
+  SeedProducts(*db_, 3);
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();
+  QMetaObject::invokeMethod(
+      &Window(), [&] { ClickConfirm(); }, Qt::QueuedConnection);
+  ClickConfirm();
+
+  EXPECT_TRUE(questions_.empty()) << "a stop asks nothing";
+  EXPECT_TRUE(Window().isVisible());
+  ExpectStoppedHonestly();
+  auto* run = Find<QToolButton>("SpeedButton1");
+  EXPECT_EQ(run->text(), QStringLiteral("確認重置"));
+  EXPECT_TRUE(run->isEnabled());
+  EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("stopped"));
+}
+
+// Closing during a run asks; "no" lets the run go on to its end, Esc asks
+// as the close button does.
+TEST_F(WindowRun, ACloseDuringARunThatIsRefusedLetsTheRunFinish) {
+  SeedProducts(*db_, 3);
+  answer_ = false;
+  const std::function<void()> closers[] = {[&] { Window().close(); },
+                                           [&] { QTest::keyClick(Window().windowHandle(), Qt::Key_Escape); }};
+  for (const auto& closeNow : closers) {
+    questions_.clear();
+    Start();
+    Find<QCheckBox>("CheckBox2")->click();
+    QMetaObject::invokeMethod(&Window(), closeNow, Qt::QueuedConnection);
+    ClickConfirm();
+    EXPECT_EQ(questions_.size(), 1u);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(Lines("Memo1").count(QStringLiteral("成本重置完成...!")), 1);
+  }
+}
+
+// A keyboard-only operator: Tab to the run button, Enter runs; Esc, idle,
+// closes the window as its close button does, asking nothing.
+TEST_F(WindowRun, EnterOnTheFocusedButtonRunsAndEscCloses) {
+  SeedProducts(*db_, 2);
+  Start();
+  Find<QToolButton>("SpeedButton1")->setFocus();
+  QTest::keyClick(Window().windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(Lines("Memo1").count(QStringLiteral("成本重置完成...!")), 1);
+  EXPECT_TRUE(Window().isVisible());
+
+  QTest::keyClick(Window().windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(Window().isVisible());
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_TRUE(std::filesystem::exists(BillIni()));
+}
+
+// The bar starts each run empty, saying the run prepares, and counts the
+// products as they go.
+TEST_F(WindowRun, EachRunStartsFromAnEmptyBarAndCountsItsProducts) {
+  SeedProducts(*db_, 2);
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();
+  auto* bar = Find<QProgressBar>("ProgressBar1");
+  ClickConfirm();
+  EXPECT_EQ(bar->value(), 2);
+  EXPECT_TRUE(bar->text().startsWith(QStringLiteral("2 / 2 products  "))) << bar->text().toStdString();
+
+  bool checked = false;
+  QMetaObject::invokeMethod(
+      &Window(),
+      [&] {
+        checked = true;
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(bar->text(), QStringLiteral("preparing..."));
+      },
+      Qt::QueuedConnection);
+  ClickConfirm();
+  ASSERT_TRUE(checked);
+  EXPECT_TRUE(bar->text().startsWith(QStringLiteral("2 / 2 products  "))) << bar->text().toStdString();
 }
 
 TEST_F(WindowRun, TheLeaveButtonClosesTheWindowAndSavesTheState) {

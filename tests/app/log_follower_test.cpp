@@ -1,0 +1,67 @@
+// The information log follows the newest line unless the operator scrolled
+// up, also for lines that came while its tab was not shown.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/log_follower.h"
+
+namespace avgcost::test {
+namespace {
+
+class LogFollowerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tabs_.resize(300, 200);
+    log_ = new QPlainTextEdit;
+    tabs_.addTab(log_, QStringLiteral("log"));
+    tabs_.addTab(new QWidget, QStringLiteral("other"));
+    follower_ = new LogFollower(log_);
+    tabs_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs_));
+  }
+  void AppendLines(int count) {
+    for (int i = 0; i < count; ++i) follower_->Append(QStringLiteral("line %1").arg(lines_++));
+  }
+  QScrollBar* Bar() const { return log_->verticalScrollBar(); }
+  bool AtEnd() const { return Bar()->value() == Bar()->maximum() && Bar()->maximum() > 0; }
+
+  QTabWidget tabs_;
+  QPlainTextEdit* log_ = nullptr;
+  LogFollower* follower_ = nullptr;
+  int lines_ = 0;
+};
+
+TEST_F(LogFollowerTest, LinesThatCameWhileAnotherTabWasShownAreFollowed) {
+  AppendLines(5);
+  tabs_.setCurrentIndex(1);
+  AppendLines(200);
+  tabs_.setCurrentIndex(0);
+  EXPECT_TRUE(AtEnd());
+}
+
+TEST_F(LogFollowerTest, AnOperatorWhoScrolledUpReadsOnUntilBackAtTheEnd) {
+  AppendLines(200);
+  ASSERT_TRUE(AtEnd());
+  Bar()->triggerAction(QAbstractSlider::SliderPageStepSub);  // the operator scrolls up
+  const int reading = Bar()->value();
+  AppendLines(50);
+  EXPECT_FALSE(follower_->Following());
+  EXPECT_EQ(Bar()->value(), reading);
+
+  Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  AppendLines(50);
+  EXPECT_TRUE(follower_->Following());
+  EXPECT_TRUE(AtEnd());
+
+  // The end of a run is shown whatever the operator did.
+  Bar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  follower_->ShowEnd();
+  EXPECT_TRUE(AtEnd());
+}
+
+}  // namespace
+}  // namespace avgcost::test
