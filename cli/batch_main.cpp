@@ -14,6 +14,7 @@
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/cost_report.h"
+#include "engine/no_product_matched.h"
 #include "engine/observer_fan.h"
 #include "engine/preparation_lines.h"
 #include "engine/reset_run.h"
@@ -42,7 +43,7 @@ struct Ending {
   std::string text;
 };
 
-Ending EndingOf(const RunSummary& summary, const std::string& failure, bool triggersLeftOff,
+Ending EndingOf(const RunSummary& summary, const std::string& failure, int failureStatus, bool triggersLeftOff,
                 const std::string& database) {
   if (!failure.empty()) {
     std::string text = "avgcost-batch: the run failed: " + failure + "\n";
@@ -50,7 +51,7 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, bool trig
       text +=
           "avgcost-batch: the seven stock triggers are still switched off; the next start of either program, or "
           "the next run, switches them on again.\n";
-    return {kExitRunFailed, text};
+    return {failureStatus, text};
   }
   // An embedded database whose file went away took the run's work with it.
   std::error_code ec;
@@ -91,7 +92,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   auto failed = [&](const std::exception& e) {
     if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
     std::fprintf(err, "avgcost-batch: %s\n", e.what());
-    return kExitRunFailed;
+    return FailureStatus(e);
   };
   try {
     try {
@@ -166,20 +167,27 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
 
   RunSummary summary;
   std::string failure;
+  int failureStatus = kExitRunFailed;
   try {
     summary = run.Run(options);
   } catch (const std::exception& e) {
     failure = e.what();
+    failureStatus = FailureStatus(e);
     if (logFile) logFile->RunFailed(failure);
+  }
+  if (const std::string none = NoProductMatchedLine(options, summary); failure.empty() && !none.empty()) {
+    fan.InfoLine(none);
+    terminal.ClearBar();
+    std::fprintf(err, "avgcost-batch: %s\n", none.c_str());
   }
   terminal.ClearBar();
   const std::string& database = connection->Settings().database;
-  Ending ending = EndingOf(summary, failure, run.TriggersLeftOff(), database);
+  Ending ending = EndingOf(summary, failure, failureStatus, run.TriggersLeftOff(), database);
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.
   if (records.loopReached && !WriteOutputs(batch, database, report, records.points, out, err) &&
-      ending.status != kExitRunFailed)
+      ending.status != kExitRunFailed && ending.status != kExitTryLater)
     ending.status = kExitStopped;
   std::fputs(ending.text.c_str(), err);
   if (logFile && !logFile->WriteError().empty())

@@ -64,6 +64,15 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
   app.add_option("--log-keep-days", logKeepDays,
                  "days the day's log files are kept; 0 keeps them all (default AVGCOST_LOG_KEEP_DAYS, or 30)")
       ->check(CLI::Range(0, 36500));
+  app.footer(
+      "Exit status:\n"
+      "  0    the run completed and no product failed\n"
+      "  1    the run completed and some products failed (see standard error)\n"
+      "  2    the run failed: settings, connection, or a step before or after the product loop\n"
+      "  64   bad usage\n"
+      "  75   try again later: another reset is running on the database, or another program holds the "
+      "embedded database file open\n"
+      "  130  stopped (SIGINT, SIGTERM, SIGHUP or a closed output pipe)\n");
   app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -91,6 +100,8 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
   if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
     return bad("--product: the product id is empty; leave the option out to reset every product");
   if (!o.traceFile.empty() && o.product.empty()) return bad("--trace-csv: it draws one product: give --product too");
+  if (o.changed && !app.count("--since"))
+    return bad("--changed: it selects the products changed since a day: give --since too");
   if (app.count("--database")) o.database = database;
   if (app.count("--log-keep-days")) o.logKeepDays = logKeepDays;
   if (app.count("--since")) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "engine/reset_options.h"
 
 namespace avgcost {
@@ -24,14 +25,6 @@ struct BatchOptions {
   std::string traceFile;   // "-": standard output, as for the report
   bool logFile = false;
   std::optional<int> logKeepDays;  // none: AVGCOST_LOG_KEEP_DAYS, or 30
-};
-
-enum ExitStatus {
-  kExitOk = 0,
-  kExitProductsFailed = 1,
-  kExitRunFailed = 2,
-  kExitUsage = 64,
-  kExitStopped = 130,
 };
 
 struct ParsedCommandLine {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "cli/stop_signals.h"
 #include "db/database_file.h"
@@ -12,6 +13,7 @@ namespace avgcost {
 namespace {
 
 constexpr char kStandardOutput[] = "-";
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 KeptFiles Kept(const std::string& database) {
   const std::filesystem::path file = LocalDatabaseFile(database);
@@ -60,7 +62,11 @@ bool WriteOutputs(const BatchOptions& batch, const std::string& database, const 
   auto write = [&](const char* option, const std::string& file, const std::string& bytes) {
     if (file.empty()) return;
     if (file == kStandardOutput) {
-      whole = ToStandardOutput(option, bytes, out, err) && whole;
+      // The mark tells a spreadsheet the file is UTF-8; a program reading
+      // the pipe would take it for data.
+      const std::string_view mark = kUtf8ByteOrderMark;
+      const std::string text = bytes.starts_with(mark) ? bytes.substr(mark.size()) : bytes;
+      whole = ToStandardOutput(option, text, out, err) && whole;
     } else if (std::string problem = ReplaceFile(file, bytes, kept); !problem.empty()) {
       std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, problem.c_str());
     }

@@ -90,12 +90,17 @@ TEST_F(BatchTest, UsageErrorsExit64) {
                                                          {"--mode", "fast"},
                                                          {"--product", ""},
                                                          {"--product", "   "},
+                                                         {"--changed"},
+                                                         {"--changed", "--product", "P1"},
                                                          {"--no-such-option"}}) {
     Outcome o = Batch(args);
     EXPECT_EQ(o.status, 64) << args[0];
     EXPECT_FALSE(o.err.empty());
   }
-  EXPECT_EQ(Raw({"--help"}).status, 0);
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0") << "nothing ran";
+  const Outcome help = Raw({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("  75   try again later"), std::string::npos) << help.out;
   EXPECT_NE(Raw({"--version"}).out.find("avgcost-batch "), std::string::npos);
 }
 
@@ -158,13 +163,17 @@ TEST_F(BatchTest, ADatabasePathWithChineseCharactersOpens) {
   unsetenv("LC_ALL");
 }
 
-TEST_F(BatchTest, AProductIdLongerThanAnyStoredOneSelectsNothing) {
+TEST_F(BatchTest, AProductIdLongerThanAnyStoredOneSelectsNothingAndSaysSo) {
   Outcome o = Batch({"--product", std::string(25, 'P')});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
+  // The run ends as complete, and says plainly that nothing was reset.
+  const std::string none = "no product matched the product id \"" + std::string(25, 'P') + "\"";
+  EXPECT_EQ(o.out.substr(0, o.out.find(none)), "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
+  EXPECT_NE(o.err.find("avgcost-batch: " + none), std::string::npos) << o.err;
   o = Batch({"--product", "P1" + std::string(30, ' ')});  // blanks beyond the width are padding
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "P1重置中..");
+  EXPECT_EQ(o.out.find("no product matched"), std::string::npos) << o.out;
 }
 
 // Every output the command line names is looked at before the database
@@ -212,15 +221,25 @@ TEST_F(BatchTest, OutputsThatWouldDestroyOrHangAreRefusedBeforeTheRun) {
   EXPECT_EQ(Batch({}).status, 0);  // the database is whole
 }
 
-TEST_F(BatchTest, TheReportAndTheTraceGoToStandardOutputAlike) {
+// On standard output a CSV has no byte order mark, which a program reading
+// the pipe would take for data; a file keeps it for spreadsheets.
+TEST_F(BatchTest, TheReportAndTheTraceGoToStandardOutputAlikeWithoutAMark) {
   Outcome o = Batch({"--product", "P2", "--trace-csv", "-"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_TRUE(
-      o.out.starts_with("\xEF\xBB\xBF"
-                        "date,key,flag,quantity"))
-      << o.out;
+  EXPECT_TRUE(o.out.starts_with("date,key,flag,quantity")) << o.out;
   EXPECT_NE(o.out.find("2024/05/02,240502-090000 001,"), std::string::npos) << o.out;
   EXPECT_FALSE(std::filesystem::exists("-"));
+
+  o = Batch({"--report", "-"});
+  EXPECT_TRUE(o.out.starts_with("product,old average,")) << o.out;
+  const auto file = db.Folder() / "report.csv";
+  Batch({"--report", file.string()});
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(
+      bytes.starts_with("\xEF\xBB\xBF"
+                        "product,old average,"))
+      << bytes;
 }
 
 // A full disk under standard output is no stop: the run goes on, and the

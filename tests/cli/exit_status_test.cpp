@@ -1,0 +1,27 @@
+// Which failures a scheduler may retry: another reset running, or an
+// embedded file another program holds open.
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <stdexcept>
+
+#include "cli/exit_status.h"
+#include "db/db_error.h"
+#include "engine/run_busy_error.h"
+
+namespace avgcost {
+namespace {
+
+TEST(ExitStatus, TemporaryFailuresAskToTryLater) {
+  EXPECT_EQ(FailureStatus(RunBusyError("Another average cost reset is running")), kExitTryLater);
+  EXPECT_EQ(FailureStatus(ConnectError("held", {isc_instance_conflict, "08001"})), kExitTryLater);
+  EXPECT_EQ(FailureStatus(ConnectError("held", {isc_already_opened, "08001"})), kExitTryLater);
+
+  EXPECT_EQ(FailureStatus(RunError("Cost_Tax holds 7")), kExitRunFailed);
+  EXPECT_EQ(FailureStatus(ConnectError("no such file", {isc_io_error, "08001"})), kExitRunFailed);
+  EXPECT_EQ(FailureStatus(DbError("other", ErrorCategory::Other, {isc_instance_conflict, ""})), kExitRunFailed);
+  EXPECT_EQ(FailureStatus(std::runtime_error("settings")), kExitRunFailed);
+}
+
+}  // namespace
+}  // namespace avgcost
