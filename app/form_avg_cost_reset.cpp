@@ -31,6 +31,7 @@
 #include "db/database_file.h"
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
+#include "engine/no_product_matched.h"
 #include "engine/run_guard.h"
 #include "engine/run_progress.h"
 #include "settings/remembered_state.h"
@@ -470,6 +471,12 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
     records.Failed(outcome.error.toStdString());
   else if (outcome.StoppedUnreported())
     records.Failed("stopped before the first product");
+  if (outcome.summary) {
+    if (const std::string none = NoProductMatchedLine(options, *outcome.summary); !none.empty()) {
+      records.Observer().InfoLine(none);
+      AppendInfo(FromUtf8(none));
+    }
+  }
   costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
   ReportLogFileProblem(records.LogFile().WriteError());
   RunFinished(outcome);

@@ -79,6 +79,21 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 1);
 }
 
+// A product id that selects nothing ends as the run defines it, and says
+// plainly that nothing was reset.
+TEST_F(WindowRun, AProductIdThatSelectsNothingIsSaid) {
+  SeedProducts(*db_, 1);
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();
+  Find<QLineEdit>("Edit1")->setText(QStringLiteral("NOSUCH"));
+  ClickConfirm();
+  const QStringList lines = Lines("Memo1");
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.contains(QStringLiteral("成本重置完成...!")));
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("no product matched the product id \"NOSUCH\"")))
+      << lines.last().toStdString();
+}
+
 struct ModeCase {
   const char* addProd;
   const char* clicked;
