@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/product_cost_chart.h"
+#include "app/table_number.h"
 #include "settings/output_file.h"
 
 namespace avgcost {
@@ -31,8 +32,8 @@ const QColor kFailedColour(255, 200, 200);
 // below every number.
 class NumberItem final : public QTableWidgetItem {
  public:
-  NumberItem(std::optional<double> value, int decimals)
-      : QTableWidgetItem(value ? QString::number(*value, 'f', decimals) : QString()), value_(value) {
+  NumberItem(std::optional<double> value, NumberKind kind)
+      : QTableWidgetItem(value ? TableNumber(*value, kind) : QString()), value_(value) {
     setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   bool operator<(const QTableWidgetItem& other) const override {
@@ -45,15 +46,6 @@ class NumberItem final : public QTableWidgetItem {
  private:
   std::optional<double> value_;
 };
-
-// Decimals enough for the figures the run writes, without trailing noise.
-int Decimals(double value) {
-  for (int d = 0; d < 6; ++d) {
-    const double scaled = value * std::pow(10.0, d);
-    if (std::abs(scaled - std::round(scaled)) < 1e-6) return d;
-  }
-  return 6;
-}
 
 QString OutcomeLabel(ProductOutcome outcome) {
   switch (outcome) {
@@ -121,19 +113,20 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   for (const CostReportRow& row : rows) {
     const ProductResult& p = row.result;
     const bool reset = p.outcome == ProductOutcome::Reset;
-    auto number = [&](std::optional<double> value) { return new NumberItem(value, value ? Decimals(*value) : 0); };
+    auto cost = [](std::optional<double> value) { return new NumberItem(value, NumberKind::Cost); };
     auto* id = new QTableWidgetItem(FromUtf8(p.productId));
     QString outcome = OutcomeLabel(p.outcome);
     if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
     auto* outcomeItem = new QTableWidgetItem(outcome);
     outcomeItem->setToolTip(FromUtf8(p.message));
     table_->setItem(r, Product, id);
-    table_->setItem(r, OldAvg, number(p.oldAvg));
-    table_->setItem(r, NewAvg, number(reset ? std::optional(p.newAvg) : std::nullopt));
-    table_->setItem(r, Difference, number(reset ? std::optional(row.difference) : std::nullopt));
-    table_->setItem(r, OnHand, number(reset ? std::optional(p.onHandQty) : std::nullopt));
-    table_->setItem(r, ValueChange, number(reset ? std::optional(row.valueChange) : std::nullopt));
-    table_->setItem(r, LedgerRows, new NumberItem(static_cast<double>(p.ledgerRows), 0));
+    table_->setItem(r, OldAvg, cost(p.oldAvg));
+    table_->setItem(r, NewAvg, cost(reset ? std::optional(p.newAvg) : std::nullopt));
+    table_->setItem(r, Difference, cost(reset ? std::optional(row.difference) : std::nullopt));
+    table_->setItem(r, OnHand, new NumberItem(reset ? std::optional(p.onHandQty) : std::nullopt, NumberKind::Quantity));
+    table_->setItem(r, ValueChange,
+                    new NumberItem(reset ? std::optional(row.valueChange) : std::nullopt, NumberKind::Value));
+    table_->setItem(r, LedgerRows, new NumberItem(static_cast<double>(p.ledgerRows), NumberKind::Count));
     table_->setItem(r, Outcome, outcomeItem);
     if (p.outcome == ProductOutcome::Failed) {
       for (int c = 0; c < ColumnCount; ++c) table_->item(r, c)->setBackground(kFailedColour);

@@ -65,8 +65,8 @@ TEST_F(CostChangeTabTest, ShowsTheReportLargestChangeFirstAndSortsByAnyColumn) {
 
   ASSERT_EQ(tab_.Table()->rowCount(), 4);
   EXPECT_EQ(Column(CostChangeTab::Product), (QStringList{"P00000", "P00001", "P00002", "Q"}));
-  EXPECT_EQ(Column(CostChangeTab::NewAvg), (QStringList{"6", "6", "6", "2"}));
-  EXPECT_EQ(Column(CostChangeTab::ValueChange), (QStringList{"20", "20", "20", "-12"}));
+  EXPECT_EQ(Column(CostChangeTab::NewAvg), (QStringList{"6.000", "6.000", "6.000", "2.000"}));
+  EXPECT_EQ(Column(CostChangeTab::ValueChange), (QStringList{"20.00", "20.00", "20.00", "-12.00"}));
   EXPECT_TRUE(tab_.SummaryLabel()->text().contains("reset 4, failed 0"));
   EXPECT_FALSE(tab_.Chart()->isVisibleTo(&tab_));
 
@@ -76,7 +76,7 @@ TEST_F(CostChangeTabTest, ShowsTheReportLargestChangeFirstAndSortsByAnyColumn) {
   EXPECT_EQ(Column(CostChangeTab::Product).front(), "Q");
   // Numbers sort as numbers, not as text.
   tab_.Table()->sortByColumn(CostChangeTab::ValueChange, Qt::DescendingOrder);
-  EXPECT_EQ(Column(CostChangeTab::ValueChange), (QStringList{"20", "20", "20", "-12"}));
+  EXPECT_EQ(Column(CostChangeTab::ValueChange), (QStringList{"20.00", "20.00", "20.00", "-12.00"}));
 }
 
 TEST_F(CostChangeTabTest, SavesTheShownReportAsCsv) {

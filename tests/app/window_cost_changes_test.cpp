@@ -49,7 +49,7 @@ TEST_F(WindowCostChanges, TheThirdTabFillsAfterARun) {
   ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
   auto* table = Find<QTableWidget>("CostTable");
   ASSERT_EQ(table->rowCount(), 3);
-  EXPECT_EQ(table->item(0, CostChangeTab::ValueChange)->text(), "20");
+  EXPECT_EQ(table->item(0, CostChangeTab::ValueChange)->text(), "20.00");
   EXPECT_TRUE(Find<QLabel>("CostSummary")->text().contains("reset 3"));
   EXPECT_EQ(db_->Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), 6);
   // The run's lines are in the day's log file as well.
