@@ -202,6 +202,10 @@ int main(int argc, char** argv) try {
       ->required()
       ->check(CLI::ExistingFile);
   app.add_option("--figures", figuresFile, "Also write the figures to this file, one 'name value' a line");
+  bool freshPreview = false;
+  app.add_flag("--fresh-preview", freshPreview,
+               "Also preview the database as it came, before the run makes its indexes (slow on a large database: "
+               "each product reads every purchase line)");
   CLI11_PARSE(app, argc, argv);
 
   const std::string copy = database + ".floors.fdb";
@@ -222,19 +226,21 @@ int main(int argc, char** argv) try {
     bool preview;
   } phases[] = {{"fresh_preview", true}, {"run", false}, {"rerun", false}, {"preview", true}};
   for (const auto& phase : phases)
-    for (auto& [key, value] : InChild(
-             [&](Figures& f) {
-               Connection connection(At(database));
-               FullRun(connection, f, phase.prefix, phase.preview);
-             },
-             (std::string(phase.prefix) + "_peak_mib").c_str()))
-      figures[key] = value;
+    if (freshPreview || std::string(phase.prefix) != "fresh_preview")
+      for (auto& [key, value] : InChild(
+               [&](Figures& f) {
+                 Connection connection(At(database));
+                 FullRun(connection, f, phase.prefix, phase.preview);
+               },
+               (std::string(phase.prefix) + "_peak_mib").c_str()))
+        figures[key] = value;
 
   std::printf("%s (%.1f MB)\n", database.c_str(), figures["file_mb"]);
   std::printf("  read floor    %8.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
               figures["read_products"], figures["read_rows"], figures["read_peak_mib"]);
   for (const auto& phase : phases) {
     const std::string p = phase.prefix;
+    if (!figures.contains(p + "_s")) continue;
     auto at = [&](const std::string& key) { return figures[p + "_" + key]; };
     figures[p + "_rows_per_s"] = at("rows") / at("s");
     figures[p + "_per_read_floor"] = at("s") / figures["read_s"];

@@ -1,5 +1,8 @@
 #include "db/result_set.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "db/db_error.h"
 #include "settings/text.h"
 
@@ -12,6 +15,14 @@ void ResultSet::Close() {
   open_ = false;
   columns_.clear();
   rows_.clear();
+  position_ = 0;
+}
+
+void ResultSet::MergeRows(std::vector<std::vector<Value>> rows,
+                          const std::function<bool(const std::vector<Value>&, const std::vector<Value>&)>& less) {
+  const auto merged = static_cast<std::ptrdiff_t>(rows.size());
+  rows_.insert(rows_.begin(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  std::inplace_merge(rows_.begin(), rows_.begin() + merged, rows_.end(), less);
   position_ = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A result loaded whole into memory, walked row by row while other
 // statements run on the same connection.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,14 @@ class ResultSet {
   bool Eof() const { return !open_ || position_ >= rows_.size(); }
   void Next() { ++position_; }
   void First() { position_ = 0; }
-  // Back on a row already walked (numbered from 0).
+  // The current row's number (from 0), and a way back to a row.
+  std::size_t Position() const { return position_; }
   void Seek(std::size_t row) { position_ = row; }
+  // Merges `rows` (of the same columns, sorted by `less`) into the loaded
+  // rows, which `less` must order too; on a tie they come first. Positioned
+  // on the first row.
+  void MergeRows(std::vector<std::vector<Value>> rows,
+                 const std::function<bool(const std::vector<Value>&, const std::vector<Value>&)>& less);
   // The last row, as a walk that went past the end leaves it.
   void Last() { position_ = rows_.empty() ? 0 : rows_.size() - 1; }
 

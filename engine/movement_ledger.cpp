@@ -1,5 +1,6 @@
 #include "engine/movement_ledger.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -69,7 +70,8 @@ std::string PurchaseCost(bool standard, ResetMode mode, bool fillStandard, bool 
 
 }  // namespace
 
-Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, const LedgerView& view) {
+Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, const LedgerView& view,
+                           bool withoutPurchases) {
   if (costTax != 0 && costTax != 1)
     throw std::invalid_argument("cost basis " + std::to_string(costTax) + " builds no ledger");
   const bool standard = costTax == 1;
@@ -88,6 +90,7 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, cons
   }
   const bool fromSpecifiedDate = !view.specifiedDate.empty();
   for (const Source& s : kSources) {
+    if (withoutPurchases && &s == &kSources[kPurchaseSource]) continue;
     std::string select = s.select;
     const bool filledHere = view.afterPrePass && &s == &kSources[kPurchaseSource];
     if (const auto at = select.find(kCostMark); at != std::string::npos)
@@ -103,16 +106,81 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, cons
   return lines;
 }
 
-void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
-                int costTax, ResetMode mode, const LedgerView& view) {
-  const bool fromStocktake = !Trim(stocktakeDate.Bytes()).empty();
-  Params params{{"PROD_ID", productId}};
-  if (fromStocktake) params.push_back({"STOCKTAKE_DATE", stocktakeDate});
+namespace {
+
+// The statement's parameters besides the product.
+void AddDateParams(Params& params, const Big5Text& stocktakeDate, int costTax, const LedgerView& view) {
+  if (!Trim(stocktakeDate.Bytes()).empty()) params.push_back({"STOCKTAKE_DATE", stocktakeDate});
   if (view.afterPrePass && costTax == 1 && !view.specifiedDate.empty())
     params.push_back({"SPECIFIED_DATE", view.specifiedDate});
+}
+
+// The ledger's order (date, key, flag), as the database sorts texts:
+// bytes compared with the shorter one padded with blanks, nulls first.
+bool LedgerOrder(const std::vector<Value>& a, const std::vector<Value>& b) {
+  for (const std::size_t column : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
+    const Value &x = a[column], &y = b[column];
+    if (x.IsNull() != y.IsNull()) return x.IsNull();
+    const std::string_view p = x.text.Bytes(), q = y.text.Bytes();
+    for (std::size_t i = 0; i < std::max(p.size(), q.size()); ++i) {
+      const auto c = static_cast<unsigned char>(i < p.size() ? p[i] : ' ');
+      const auto d = static_cast<unsigned char>(i < q.size() ? q[i] : ' ');
+      if (c != d) return c < d;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void PurchaseBlock::Load(Connection& connection, const Big5Text& first, const Big5Text& last,
+                         const Big5Text& stocktakeDate, int costTax, ResetMode mode, const LedgerView& view) {
+  rows_.clear();
+  const Source& purchases = kSources[kPurchaseSource];
+  std::string select = purchases.select;
+  select.replace(select.find(kCostMark), kCostMark.size(),
+                 PurchaseCost(costTax == 1, mode, view.afterPrePass, view.afterPrePass, !view.specifiedDate.empty()));
+  // "select FLAG,..." becomes "select PROD_ID,FLAG,...".
+  Lines lines{"select PROD_ID," + select.substr(std::string_view("select ").size()),
+              " where prod_id between :FIRST and :LAST "};
+  if (!Trim(stocktakeDate.Bytes()).empty()) lines.push_back(" and Bill_date > :STOCKTAKE_DATE ");
+  lines.push_back(" group by PROD_ID,FLAG,bill_date,keyintime order by 1,3,4,2");
+  Params params{{"FIRST", first}, {"LAST", last}};
+  AddDateParams(params, stocktakeDate, costTax, view);
+  connection.Query(
+      JoinLines(lines), params, [](const std::vector<std::string>&) {},
+      [&](std::vector<Value>&& row) {
+        auto& rows = rows_[row[0].AsText().Bytes()];
+        row.erase(row.begin());
+        rows.push_back(std::move(row));
+      });
+}
+
+std::vector<std::vector<Value>> PurchaseBlock::Rows(const Big5Text& productId) const {
+  const auto it = rows_.find(productId.Bytes());
+  return it == rows_.end() ? std::vector<std::vector<Value>>{} : it->second;
+}
+
+bool PurchaseLinesNeedBlocks(Connection& connection) {
+  bool indexed = false;
+  connection.Query(
+      "SELECT 1 FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+      "WHERE I.RDB$RELATION_NAME = 'INSTORAGE_SUB' AND S.RDB$FIELD_NAME = 'PROD_ID' AND S.RDB$FIELD_POSITION = 0 "
+      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0",
+      {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&&) { indexed = true; }, 1);
+  return !indexed;
+}
+
+void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
+                int costTax, ResetMode mode, const LedgerView& view, PurchaseBlock* purchases) {
+  const bool fromStocktake = !Trim(stocktakeDate.Bytes()).empty();
+  Params params{{"PROD_ID", productId}};
+  AddDateParams(params, stocktakeDate, costTax, view);
   // The text is the same for every product of a run: the connection
   // prepares it once.
-  ledger.Load(connection, JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake, view)), params);
+  ledger.Load(connection, JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake, view, purchases != nullptr)),
+              params);
+  if (purchases) ledger.MergeRows(purchases->Rows(productId), LedgerOrder);
 }
 
 }  // namespace avgcost

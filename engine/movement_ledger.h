@@ -3,6 +3,8 @@
 // opening balance (or the stocktake count) and thirteen movement sources,
 // summed per document and signed, in date, key and flag order.
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "db/connection.h"
 #include "db/result_set.h"
@@ -20,14 +22,37 @@ struct LedgerView {
   Big5Text specifiedDate;
 };
 
+// The purchase lines of a run of products, read in one pass. A preview on
+// a database that has no index on the purchase lines' product (the run
+// makes one; a preview writes nothing) would otherwise read the whole
+// table for every product.
+class PurchaseBlock {
+ public:
+  // The grouped purchase rows of the products from `first` to `last`, in
+  // the database's order of ids.
+  void Load(Connection& connection, const Big5Text& first, const Big5Text& last, const Big5Text& stocktakeDate,
+            int costTax, ResetMode mode, const LedgerView& view);
+  // The rows of `productId`.
+  std::vector<std::vector<Value>> Rows(const Big5Text& productId) const;
+
+ private:
+  std::unordered_map<std::string, std::vector<std::vector<Value>>> rows_;
+};
+
+// True when no index of the purchase lines begins with their product.
+bool PurchaseLinesNeedBlocks(Connection& connection);
+
 // The statement's lines; the product id is the parameter :PROD_ID, the
 // stocktake date :STOCKTAKE_DATE and the specified date :SPECIFIED_DATE.
 // Only a cost basis of 0 or 1 builds one.
-Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, const LedgerView& view = {});
+// `withoutPurchases` leaves the purchase lines out (a PurchaseBlock has them).
+Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, const LedgerView& view = {},
+                           bool withoutPurchases = false);
 
 // Loads the ledger of `productId` (database bytes) into `ledger`.
 // `stocktakeDate` is empty or "yyyy/mm/dd".
+// With `purchases`, the product's purchase rows come from the block.
 void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
-                int costTax, ResetMode mode, const LedgerView& view = {});
+                int costTax, ResetMode mode, const LedgerView& view = {}, PurchaseBlock* purchases = nullptr);
 
 }  // namespace avgcost

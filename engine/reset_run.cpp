@@ -1,5 +1,6 @@
 #include "engine/reset_run.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "db/db_error.h"
@@ -49,6 +50,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   // Held until the run has ended, closing block included.
   RunGuard guard(connection_.Settings());
   preview_ = options.preview;
+  purchaseBlocks_ = false;
   if (preview_) observer_.InfoLine("預覽：只計算，不寫入任何資料 (preview: nothing will be written)");
 
   try {
@@ -68,9 +70,11 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     SettleStocktakeDate(options);
     if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
-    if (preview_)
+    if (preview_) {
       SelectProducts(connection_, products_, options, productId);
-    else
+      purchaseBlocks_ = PurchaseLinesNeedBlocks(connection_);
+      blockEnd_ = 0;
+    } else
       try {
         triggersOff_ = true;
         TriggerSuspension::Suspend(runner_);
@@ -148,14 +152,15 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   const bool trace = options.mode == ResetMode::General && !Trim(options.productId).empty();
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
 
-  // Whole products are committed together. Every commit writes each page
-  // its group changed, and a group's products are spread over most of the
-  // file: few large groups write the least. Through a server, where other
-  // programs may wait for the rows a group holds, groups are shorter.
-  const std::chrono::milliseconds interval =
-      commitInterval_
-          ? *commitInterval_
-          : (IsEmbeddedDatabase(connection_.Settings().database) ? kEmbeddedCommitInterval : kServerCommitInterval);
+  // Whole products are committed together. A commit writes every page its
+  // group changed, and a group's products are spread over the file, so a
+  // commit costs more as the file grows: a group lasts ten times as long as
+  // the last commit took (half a second at least), which keeps the commits
+  // under a tenth of the run. Through a server, where other programs may
+  // wait for the rows a group holds, groups stay shorter.
+  const std::chrono::milliseconds longest =
+      IsEmbeddedDatabase(connection_.Settings().database) ? kLongestEmbeddedGroup : kLongestServerGroup;
+  std::chrono::milliseconds interval = commitInterval_.value_or(kShortestGroup);
   ProductGroup group(observer_);
   connection_.BeginWork(kLockWaitSeconds);
   auto groupStart = std::chrono::steady_clock::now();
@@ -176,8 +181,12 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
       // overflow a finer clock)
       if (std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - groupStart) >=
           interval) {
+        const auto commitStart = std::chrono::steady_clock::now();
         CommitGroup(group, summary, true);
         groupStart = std::chrono::steady_clock::now();
+        if (!commitInterval_)
+          interval = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - commitStart) * 10,
+                                kShortestGroup, longest);
       } else if (preview_) {
         group.Committed();  // a preview writes nothing: its lines need not wait
       }
@@ -277,8 +286,10 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   // A preview writes nothing, so it reads the purchase lines as the run's
   // clean-up and pre-pass would have left them.
   const LedgerView view{preview_, preview_ && options.specifiedDateOn ? ToBig5(options.specifiedDate) : Big5Text()};
-  InContext("loading the ledger of product " + FromBig5(id),
-            [&] { LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode, view); });
+  InContext("loading the ledger of product " + FromBig5(id), [&] {
+    LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode, view,
+               PurchasesFor(id, options.mode, view));
+  });
   if (ledger_.RowCount() == 0) {
     result.outcome = ProductOutcome::EmptyLedger;
     ApplyWrites(id, {});  // no days of its own
@@ -311,6 +322,20 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   lines.MarkFinishing();
   result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), !preview_);
   result.onHandQty = walk.State().Qty();
+}
+
+PurchaseBlock* ResetRun::PurchasesFor(const Big5Text& id, ResetMode mode, const LedgerView& view) {
+  if (!purchaseBlocks_) return nullptr;
+  // The block holds the purchase lines of the next products of the list.
+  const std::size_t at = products_.Position();
+  if (at >= blockEnd_) {
+    blockEnd_ = std::min(at + kBlockProducts, products_.RowCount());
+    products_.Seek(blockEnd_ - 1);
+    const Big5Text last = products_.Field("PROD_ID").AsText();
+    products_.Seek(at);
+    purchaseBlock_.Load(connection_, id, last, stocktakeDate_, costTax_, mode, view);
+  }
+  return &purchaseBlock_;
 }
 
 void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes) {

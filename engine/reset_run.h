@@ -14,6 +14,7 @@
 #include "db/result_set.h"
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
+#include "engine/movement_ledger.h"
 #include "engine/product_writes.h"
 #include "engine/reset_options.h"
 #include "engine/run_observer.h"
@@ -53,10 +54,13 @@ class ResetRun {
 
   // Whole products are committed together once this much time has gone
   // into them since the last commit (zero: after every product; max: once
-  // at the end of the loop). By default the intervals below.
+  // at the end of the loop). By default a group lasts ten times as long as
+  // the last commit took, within the bounds below: a killed run loses at
+  // most its last group.
   void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
-  static constexpr std::chrono::milliseconds kEmbeddedCommitInterval{30000};
-  static constexpr std::chrono::milliseconds kServerCommitInterval{5000};
+  static constexpr std::chrono::milliseconds kShortestGroup{500};
+  static constexpr std::chrono::milliseconds kLongestEmbeddedGroup{30000};
+  static constexpr std::chrono::milliseconds kLongestServerGroup{5000};
 
   // How long a product waits for a row another transaction holds before
   // the run says so and tries the product again.
@@ -79,6 +83,7 @@ class ResetRun {
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
   std::string ErrorLine(const Big5Text& productId) const;
   void ApplyWrites(const Big5Text& id, const ProductWrites& writes);
+  PurchaseBlock* PurchasesFor(const Big5Text& id, ResetMode mode, const LedgerView& view);
   void RemoveDaysNotKept();
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
@@ -91,6 +96,12 @@ class ResetRun {
   ResultSet products_;
   ResultSet ledger_;
   ProductWrites writes_;  // the product in flight
+  // A preview on a database without an index on the purchase lines'
+  // product reads them a block of products at a time.
+  static constexpr std::size_t kBlockProducts = 1000;
+  bool purchaseBlocks_ = false;
+  PurchaseBlock purchaseBlock_;
+  std::size_t blockEnd_ = 0;
   // Products whose daily averages the open group wrote, and those committed.
   std::vector<std::string> groupDays_;
   std::unordered_set<std::string> keptDays_;
