@@ -158,17 +158,21 @@ void Connection::Open() {
     attachment_.reset(provider->attachDatabase(&status, settings_.database.c_str(), dpb.Size(), dpb.Data()));
   } catch (const FbException& e) {
     if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened)) {
+      // The code that says so, not the I/O error the engine puts first:
+      // the front ends tell a held file (try again later) by it.
+      const FbCodes held{HasCode(e.getStatus(), isc_already_opened) ? isc_already_opened : isc_instance_conflict,
+                         CodesOf(e.getStatus()).sqlState};
       if (!IsEmbeddedDatabase(settings_.database))
         throw ConnectError("The server cannot open the database " + settings_.database +
                                ": a program on the server's machine has the file open without the server (embedded), "
                                "which admits no one else. Close that program, or have it reach the database through "
                                "the server too, and try again.",
-                           CodesOf(e.getStatus()));
+                           held);
       throw ConnectError("The database " + settings_.database +
                              " is open in another program on this machine; a database opened without a server admits "
                              "one program at a time. Close the other program, or reach the database through a Firebird "
                              "server (host:path), and try again.",
-                         CodesOf(e.getStatus()));
+                         held);
     }
     throw ConnectError("Cannot open the database " + settings_.database + ": " + FormatStatus(e.getStatus()),
                        CodesOf(e.getStatus()));
@@ -258,15 +262,18 @@ void Connection::InStatement(std::string_view text, Fn fn) {
 }
 
 namespace {
-// When the statement of this thread went into the engine.
-thread_local std::chrono::steady_clock::time_point t_statementStart;
+std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 }  // namespace
+
+std::chrono::steady_clock::duration Connection::InEngineFor() const {
+  return std::chrono::steady_clock::duration(Now() - statementStart_.load());
+}
 
 // Marks the engine call `fn` as running, so another thread may cancel it.
 template <class Fn>
 void Connection::Guarded(Fn fn) {
   statementSerial_.fetch_add(1);
-  t_statementStart = std::chrono::steady_clock::now();
+  statementStart_.store(Now());
   busy_.store(true);
   try {
     fn();
@@ -364,10 +371,12 @@ void Connection::Failed(const FbException& e) {
   EndStatementTransaction();
   // A row lock wait that runs out reports itself as a deadlock, not as a
   // lock timeout: tell it by the time the statement spent.
-  const bool waitedOut = HasCode(status, isc_lock_timeout) ||
-                         (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
-                          std::chrono::steady_clock::now() - t_statementStart >=
-                              std::chrono::seconds(lockWaitSeconds_) - std::chrono::milliseconds(500));
+  // The engine counts the wait in whole seconds and may give up most of a
+  // second early, while a conflict comes back at once: half the wait tells
+  // them apart.
+  const bool waitedOut =
+      HasCode(status, isc_lock_timeout) || (inWork_ && lockWaitSeconds_ > 0 && HasCode(status, isc_deadlock) &&
+                                            InEngineFor() >= std::chrono::milliseconds(lockWaitSeconds_ * 500));
   ThrowDbError(status, waitedOut);
 }
 
@@ -425,14 +434,26 @@ void Connection::RollbackToSavepoint() { Execute("ROLLBACK TO SAVEPOINT AVGCOST_
 
 void Connection::Checkpoint() { Commit(); }
 
-void Connection::CancelRunningStatement() {
-  // Only a statement that is in the engine now: a cancel with nothing
-  // running would hit whichever statement comes next.
-  if (!busy_.load()) return;
-  cancelledSerial_.store(statementSerial_.load());
+bool Connection::CancelRunningStatement(std::chrono::milliseconds minAge) {
+  // Only a statement that is in the engine now, and has been for a while:
+  // a cancel with nothing running would hit whichever call comes next (a
+  // commit, say), and one that meets the end of a short statement can
+  // leave a server's protocol waiting.
+  const std::uint64_t serial = statementSerial_.load();
+  if (!busy_.load() || InEngineFor() < minAge || cancelledSerial_.load() == serial) return false;
+  cancelledSerial_.store(serial);
   try {
     Status status;
     if (IAttachment* attachment = attachment_.get()) attachment->cancelOperation(&status, fb_cancel_raise);
+  } catch (const FbException&) {
+  }
+  return true;
+}
+
+void Connection::AbortAttachment() {
+  try {
+    Status status;
+    if (IAttachment* attachment = attachment_.get()) attachment->cancelOperation(&status, fb_cancel_abort);
   } catch (const FbException&) {
   }
 }

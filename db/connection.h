@@ -3,6 +3,7 @@
 // library. It opens with the first statement that needs it, keeps prepared
 // statements for reuse, and owns the unit of commit.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -91,10 +92,14 @@ class Connection {
   // Drops a broken attachment without talking to it and opens a new one.
   void Reconnect();
 
-  // Cancels the statement running on another thread, if one runs; the
-  // statement ends with CancelledError. Safe from any thread but a
-  // signal handler.
-  void CancelRunningStatement();
+  // Cancels the statement running on another thread, if one runs and has
+  // been in the engine for `minAge` at least, once; the statement ends
+  // with CancelledError. True when a cancel was sent. Safe from any thread
+  // but a signal handler.
+  bool CancelRunningStatement(std::chrono::milliseconds minAge = std::chrono::milliseconds(0));
+  // Drops the attachment from another thread: what runs on it ends as a
+  // lost connection. The last resort of a stop that does not end.
+  void AbortAttachment();
 
   const ConnectionStats& Stats() const { return stats_; }
   // The page cache asked for when the database was opened (none through a
@@ -135,6 +140,8 @@ class Connection {
   std::atomic<bool> busy_{false};
   std::atomic<std::uint64_t> statementSerial_{0};
   std::atomic<std::uint64_t> cancelledSerial_{0};
+  std::atomic<std::int64_t> statementStart_{0};  // steady clock ticks
+  std::chrono::steady_clock::duration InEngineFor() const;
 };
 
 }  // namespace avgcost

@@ -13,10 +13,17 @@
 #include "engine/product_writes.h"
 #include "engine/run_guard.h"
 #include "engine/standard_cost_pass.h"
+#include "engine/stop_watch.h"
 #include "settings/big5.h"
 #include "settings/text.h"
 
 namespace avgcost {
+namespace {
+
+// A stop between the steps before the loop.
+struct StoppedInPreparation {};
+
+}  // namespace
 
 ResetRun::ResetRun(Connection& connection, RunObserver& observer, int costTax, Clock clock)
     : connection_(connection), observer_(observer), costTax_(costTax), clock_(std::move(clock)), runner_(connection) {}
@@ -49,6 +56,18 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   if (stopRequested_.load()) return stoppedBeforeTheLoop();
   // Held until the run has ended, closing block included.
   RunGuard guard(connection_.Settings());
+  StopWatch watch(connection_, stopRequested_, closing_);
+  {
+    std::lock_guard lock(watchMutex_);
+    watch_ = &watch;
+  }
+  struct Unwatch {
+    ResetRun& run;
+    ~Unwatch() {
+      std::lock_guard lock(run.watchMutex_);
+      run.watch_ = nullptr;
+    }
+  } unwatch{*this};
   preview_ = options.preview;
   purchaseBlocks_ = false;
   if (preview_) observer_.InfoLine("預覽：只計算，不寫入任何資料 (preview: nothing will be written)");
@@ -71,15 +90,25 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     if (stopRequested_.load()) return stoppedBeforeTheLoop();
 
     if (preview_) {
+      observer_.PreparationStarted(PreparationStep::SelectProducts);
       SelectProducts(connection_, products_, options, productId);
       purchaseBlocks_ = PurchaseLinesNeedBlocks(connection_);
       blockEnd_ = 0;
     } else
       try {
+        // A stop between the steps ends the run before its first product.
+        auto step = [&](PreparationStep started) {
+          if (stopRequested_.load()) throw StoppedInPreparation{};
+          observer_.PreparationStarted(started);
+        };
         triggersOff_ = true;
+        step(PreparationStep::SwitchTriggersOff);
         TriggerSuspension::Suspend(runner_);
-        RunStandardCostPass(runner_, ledger_, options, productId);
+        step(PreparationStep::StandardCostPass);
+        RunStandardCostPass(runner_, ledger_, options, productId, stopRequested_);
+        step(PreparationStep::SelectProducts);
         SelectProducts(connection_, products_, options, productId);
+        if (stopRequested_.load()) throw StoppedInPreparation{};
       } catch (...) {
         // Never leave the stock triggers off: switch them on, then report.
         try {
@@ -88,9 +117,12 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
         }
         throw;
       }
-  } catch (const CancelledError&) {
+  } catch (const StoppedInPreparation&) {
+    return stoppedBeforeTheLoop();
+  } catch (const DbError&) {
     // A stop cancelled a statement before the loop (one waiting for a
-    // lock, say): the run ends as stopped.
+    // lock, say), or dropped a connection that did not answer it: the run
+    // ends as stopped.
     if (!stopRequested_.load()) throw;
     return stoppedBeforeTheLoop();
   }
@@ -99,8 +131,9 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   try {
     ProductLoop(options, summary);
   } catch (const ConnectionLostError&) {
-    summary.end = RunEnd::ConnectionLost;
-    loopFailure = std::current_exception();
+    // A stop that was not answered drops the connection: still a stop.
+    summary.end = stopRequested_.load() ? RunEnd::Stopped : RunEnd::ConnectionLost;
+    if (!stopRequested_.load()) loopFailure = std::current_exception();
   } catch (...) {
     loopFailure = std::current_exception();
   }
@@ -113,9 +146,10 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
 
 void ResetRun::RequestStop() {
   stopRequested_.store(true);
-  // A statement waiting for a lock or walking a long table ends now; the
+  // A statement waiting for a lock or walking a long table ends soon; the
   // product it belongs to is undone. The closing block is never cut short.
-  if (!closing_.load()) connection_.CancelRunningStatement();
+  std::lock_guard lock(watchMutex_);
+  if (watch_) watch_->Wake();
 }
 
 void ResetRun::CleanUpAddCost() {
@@ -278,11 +312,11 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
 
 void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                            ProductResult& result) {
+  ledger_.Close();  // an error line before the ledger loads quotes no other product's row
   runner_.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
   if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
   result.newAvg = result.oldAvg.value_or(0);
 
-  ledger_.Close();
   // A preview writes nothing, so it reads the purchase lines as the run's
   // clean-up and pre-pass would have left them.
   const LedgerView view{preview_, preview_ && options.specifiedDateOn ? ToBig5(options.specifiedDate) : Big5Text()};
@@ -425,7 +459,9 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
   const std::string todayText = FormatYmd(today);
   const std::string nextDate = FormatYmd(AddDays(today, -5));
   observer_.InfoLine("STEP7..ok");
-  // Both values come from the clock, never from input.
+  // Both values come from the clock, never from input. The old record
+  // goes only with the new one in place.
+  connection_.BeginWork();
   runner_.Execute(
       {"DELETE FROM CARRY_LIST", "WHERE  YM_ID     ='" + ymId + "'", "  AND  NEXT_DATE ='" + nextDate + "'"});
   observer_.InfoLine("STEP8..ok");
@@ -437,6 +473,7 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
                    {"END_DATE", ToBig5(todayText)},
                    {"NEXT_DATE", ToBig5(nextDate)},
                    {"CHG_DATE", ToBig5(todayText)}});
+  connection_.CommitWork();
 }
 
 }  // namespace avgcost

@@ -4,6 +4,7 @@
 // pre-pass, the product loop and the closing block.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,7 @@ class RunError : public std::runtime_error {
 };
 
 class ProductGroup;
+class StopWatch;
 
 class ResetRun {
  public:
@@ -108,6 +110,8 @@ class ResetRun {
   Big5Text stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> closing_{false};  // the closing block runs
+  std::mutex watchMutex_;
+  StopWatch* watch_ = nullptr;  // while a run lasts
   bool triggersOff_ = false;
   bool preview_ = false;
   std::optional<std::chrono::milliseconds> commitInterval_;

@@ -8,6 +8,7 @@
 #include "db/maintenance.h"
 #include "engine/calendar.h"
 #include "engine/reset_run.h"
+#include "engine/run_busy_error.h"
 #include "settings/big5.h"
 #include "settings/text.h"
 
@@ -113,7 +114,7 @@ bool RunGuard::TryClaim() {
 }
 
 void RunGuard::Claim() {
-  if (!TryClaim()) throw RunError(Refusal(OtherRun()));
+  if (!TryClaim()) throw RunBusyError(Refusal(OtherRun()));
 }
 
 void RunGuard::Release() {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kChunkRows = 5000;
 constexpr std::chrono::milliseconds kChunkTime{1000};
+constexpr int kConflictAttempts = 5;
 
 // A null or unreadable value reads as the fallback.
 double NumberOr(const Value& v, double fallback) {
@@ -28,7 +29,7 @@ double NumberOr(const Value& v, double fallback) {
 }  // namespace
 
 void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                       const Big5Text& productId, bool commitInChunks) {
+                       const Big5Text& productId, bool commitInChunks, const std::atomic<bool>* stop) {
   Lines selection{
       "SELECT PROD_ID,MASTERBILLID,KEYINTIME,V_PRICE,PACK_QTY  FROM INSTORAGE_SUB WHERE STD_COST   = 0 AND AMT <> 0 AND BILL_KIND='一般'"};
   Params params;
@@ -73,14 +74,28 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
   connection.BeginWork();
   auto chunkStart = std::chrono::steady_clock::now();
   std::size_t chunkRows = 0;
+  auto nextChunk = [&] {
+    connection.CommitWork();
+    connection.BeginWork();
+    chunkStart = std::chrono::steady_clock::now();
+    chunkRows = 0;
+  };
   try {
     for (; !scratch.Eof(); scratch.Next()) {
-      update();
+      // A line another program changed and committed meanwhile conflicts:
+      // what the chunk holds is kept, and the line is tried again.
+      for (int attempt = 1;; ++attempt) {
+        try {
+          update();
+          break;
+        } catch (const LockConflictError&) {
+          if (attempt >= kConflictAttempts) throw;
+          nextChunk();
+        }
+      }
       if (++chunkRows >= kChunkRows || std::chrono::steady_clock::now() - chunkStart >= kChunkTime) {
-        connection.CommitWork();
-        connection.BeginWork();
-        chunkStart = std::chrono::steady_clock::now();
-        chunkRows = 0;
+        nextChunk();
+        if (stop && stop->load()) break;  // the caller ends the run before its first product
       }
     }
   } catch (const ConnectionLostError&) {
@@ -96,11 +111,12 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
 }
 
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                         const Big5Text& productId) {
+                         const Big5Text& productId, const std::atomic<bool>& stop) {
   if (IndexMissing(runner, contract::kPurchaseBillIndex))
     runner.Execute({std::string("CREATE INDEX ") + contract::kPurchaseBillIndex +
                     " ON INSTORAGE_SUB(MASTERBILLID, KEYINTIME, PROD_ID)"});
-  FillStandardCosts(runner, scratch, options, productId, true);
+  FillStandardCosts(runner, scratch, options, productId, true, &stop);
+  if (stop.load()) return;
 
   if (IndexMissing(runner, contract::kPurchaseProductIndex))
     runner.Execute(

@@ -3,6 +3,7 @@
 // ordinary purchase lines, makes sure of the two purchase-line indexes and
 // of the work table of daily averages (which each product then brings up
 // to date: see engine/product_writes.h).
+#include <atomic>
 #include <string>
 
 #include "db/result_set.h"
@@ -14,12 +15,13 @@ namespace avgcost {
 // Fills the missing standard costs of the ordinary purchase lines that the
 // options select (`productId`, database bytes, narrows them when the
 // options name a product). Committed in chunks, or left to the caller's
-// unit of work.
+// unit of work; in chunks, a `stop` set ends it after the chunk.
 void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                       const Big5Text& productId, bool commitInChunks);
+                       const Big5Text& productId, bool commitInChunks, const std::atomic<bool>* stop = nullptr);
 
-// `productId` is the operator's product id as database bytes.
+// `productId` is the operator's product id as database bytes. A `stop`
+// set ends it after the chunk of lines in hand.
 void RunStandardCostPass(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
-                         const Big5Text& productId);
+                         const Big5Text& productId, const std::atomic<bool>& stop);
 
 }  // namespace avgcost

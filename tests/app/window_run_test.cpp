@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -56,8 +56,10 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   ClickConfirm();
 
   EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
-  EXPECT_EQ(Lines("Memo1"), (QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5", "STEP6..ok",
-                                         "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  const QStringList preparation{"停用庫存觸發程序... (switching the stock triggers off)",
+                                "標準成本預先計算... (standard cost pre-pass)", "選取商品... (selecting the products)"};
+  EXPECT_EQ(Lines("Memo1"), preparation + (QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5",
+                                                       "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
   EXPECT_EQ(Lines("Memo2"), QStringList());
   auto* bar = Find<QProgressBar>("ProgressBar1");
   EXPECT_EQ(bar->maximum(), 2);
@@ -73,9 +75,9 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   Find<QLineEdit>("Edit1")->setText(QStringLiteral("P2"));
   ClickConfirm();
   const QStringList lines = Lines("Memo1");
-  ASSERT_EQ(lines.size(), 8 + 6);
-  EXPECT_EQ(lines.mid(8), (QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!",
-                                       "STEP7..ok", "STEP8..ok"}));
+  ASSERT_EQ(lines.size(), 11 + 9);
+  EXPECT_EQ(lines.mid(11), preparation + (QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!",
+                                                      "STEP7..ok", "STEP8..ok"}));
   EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 1);
 }
 

@@ -54,20 +54,26 @@ class BatchTest : public ::testing::Test {
   std::filesystem::path settings = db.Folder() / "Zintova.dat";
 };
 
+// The lines of the steps before the first product.
+constexpr const char* kPreparation =
+    "停用庫存觸發程序... (switching the stock triggers off)\n標準成本預先計算... (standard cost pre-pass)\n選取商品... (selecting the products)\n";
+
 TEST_F(BatchTest, FullRunPrintsTheLogAndRecordsItself) {
   Outcome o = Batch({});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out,
-            "P1重置中..\nP1重置OK..5\nP2重置中..\nP2重置OK..12\nSTEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
+  EXPECT_EQ(
+      o.out,
+      std::string(kPreparation) +
+          "P1重置中..\nP1重置OK..5\nP2重置中..\nP2重置OK..12\nSTEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "1");
 }
 
 TEST_F(BatchTest, OptionsReachTheRun) {
   Outcome o = Batch({"--since", "2024/05/01", "--mode", "addcost"});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "P2重置中..\nP2重置OK..12\nSTEP6..ok\n成本重置完成...!\n");
+  EXPECT_EQ(o.out, std::string(kPreparation) + "P2重置中..\nP2重置OK..12\nSTEP6..ok\n成本重置完成...!\n");
   o = Batch({"--product", "P1"});
-  EXPECT_EQ(o.out.substr(0, o.out.find("STEP6")), "P1重置中..\nP1重置OK..5\n");
+  EXPECT_EQ(o.out.substr(0, o.out.find("STEP6")), std::string(kPreparation) + "P1重置中..\nP1重置OK..5\n");
 }
 
 TEST_F(BatchTest, FailingProductPrintsItsCauseAndExitsOne) {

@@ -144,7 +144,7 @@ TEST_F(GuardTest, AnotherUsersRunIsRefusedAndTheirStartUpRepairWaits) {
   ASSERT_EQ(TriggersOff(), 7u) << first.out;
 
   std::string out, err;
-  EXPECT_EQ(Batch({"--connections", Connections(kUserB, passwordB_), "--settings", settings.string()}, out, err), 2);
+  EXPECT_EQ(Batch({"--connections", Connections(kUserB, passwordB_), "--settings", settings.string()}, out, err), 75);
   EXPECT_NE(err.find("Another average cost reset is running on this database"), std::string::npos) << err;
   EXPECT_EQ(out, "");  // nothing repaired, nothing reset
 

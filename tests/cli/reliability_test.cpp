@@ -17,14 +17,12 @@
 #include "engine/reset_run.h"
 #include "engine/run_guard.h"
 #include "settings/big5.h"
-#include "support/test_files.h"
 #include "support/recording_observer.h"
 #include "support/test_database.h"
+#include "support/test_files.h"
 
 namespace avgcost {
 namespace {
-
-
 
 class ReliabilityTest : public ::testing::Test {
  protected:
@@ -45,8 +43,8 @@ class ReliabilityTest : public ::testing::Test {
   // A connections file for the loopback server, readable by its owner only.
   std::string ServerConnections() {
     auto file = db.Folder() / "connections.ini";
-    std::ofstream(file) << "[Lumvex]\nDatabase=" << test::ServerDatabase(db.Path()) << "\nUser_Name=SYSDBA\nPassword="
-                        << test::ServerPassword() << "\n";
+    std::ofstream(file) << "[Lumvex]\nDatabase=" << test::ServerDatabase(db.Path())
+                        << "\nUser_Name=SYSDBA\nPassword=" << test::ServerPassword() << "\n";
     chmod(file.c_str(), 0600);
     return file.string();
   }
@@ -73,9 +71,9 @@ TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
     batch.Signal(SIGKILL);
     EXPECT_EQ(batch.Wait(), 128 + SIGKILL);
   }
-  EXPECT_NE(db.TriggerStates(), "0000000");             // left off by the killed run
+  EXPECT_NE(db.TriggerStates(), "0000000");  // left off by the killed run
   EXPECT_DOUBLE_EQ(db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), 6);  // kept
-  EXPECT_GE(CheckWholeProducts(db), 20);  // none half-written
+  EXPECT_GE(CheckWholeProducts(db), 20);                                                    // none half-written
   db.Disconnect();
 
   test::ChildProcess again(BatchArgs({"--product", "P00001"}));
@@ -93,7 +91,7 @@ TEST_F(ReliabilityTest, SigtermUndoesTheProductInFlightAndEndsHonestly) {
   batch.ReadLines(40);
   batch.Signal(SIGTERM);
   EXPECT_EQ(batch.Wait(), 130);
-  const std::size_t okLines = std::count(batch.out.begin(), batch.out.end(), '\n') - 2;
+  const std::size_t okLines = std::count(batch.out.begin(), batch.out.end(), '\n') - 2 - 3;  // and 3 preparing
   const std::string ending = "STEP6..ok\nstopped after " + std::to_string(okLines / 2) + " of 20000 products\n";
   ASSERT_GE(batch.out.size(), ending.size());
   EXPECT_EQ(batch.out.substr(batch.out.size() - ending.size()), ending) << batch.out;
@@ -174,7 +172,7 @@ TEST_F(ReliabilityTest, AnEmbeddedDatabaseOpenElsewhereIsSaidPlainly) {
   Seed(1);
   db.Conn().Open();  // this process holds the file
   test::ChildProcess batch(BatchArgs());
-  EXPECT_EQ(batch.Wait(), 2);
+  EXPECT_EQ(batch.Wait(), 75);  // try again later
   EXPECT_NE(batch.err.find("is open in another program"), std::string::npos) << batch.err;
 }
 
@@ -187,7 +185,7 @@ TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
 
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  EXPECT_EQ(RunBatch({"--connections", connections, "--settings", settings.string()}, out, err), 2);
+  EXPECT_EQ(RunBatch({"--connections", connections, "--settings", settings.string()}, out, err), 75);
   std::rewind(err);
   char message[1024] = {};
   std::fread(message, 1, sizeof message - 1, err);
@@ -212,8 +210,8 @@ void LockRowFor(const std::string& database, std::future<void> release, std::chr
   dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
   dpb->insertString(&status, isc_dpb_password, test::ServerPassword().c_str());
   IProvider* provider = master->getDispatcher();
-  IAttachment* att = provider->attachDatabase(&status, database.c_str(), dpb->getBufferLength(&status),
-                                              dpb->getBuffer(&status));
+  IAttachment* att =
+      provider->attachDatabase(&status, database.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
   ITransaction* tra = att->startTransaction(&status, 0, nullptr);
   att->execute(&status, tra, 0, "UPDATE PRODUCT SET BEFORE_QTY = 10 WHERE PROD_ID = 'P00002'", 3, nullptr, nullptr,
                nullptr, nullptr);
