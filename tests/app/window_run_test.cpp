@@ -16,6 +16,10 @@
 namespace avgcost::test {
 namespace {
 
+// The lines of a real run's steps before its first product.
+const QStringList kPreparation{"停用庫存觸發程序... (switching the stock triggers off)",
+                               "標準成本預先計算... (standard cost pre-pass)", "選取商品... (selecting the products)"};
+
 class WindowRun : public WindowFixture {
  protected:
   void SetUp() override {
@@ -56,10 +60,8 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   ClickConfirm();
 
   EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
-  const QStringList preparation{"停用庫存觸發程序... (switching the stock triggers off)",
-                                "標準成本預先計算... (standard cost pre-pass)", "選取商品... (selecting the products)"};
-  EXPECT_EQ(Lines("Memo1"), preparation + (QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5",
-                                                       "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5",
+                                                        "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
   EXPECT_EQ(Lines("Memo2"), QStringList());
   auto* bar = Find<QProgressBar>("ProgressBar1");
   EXPECT_EQ(bar->maximum(), 2);
@@ -76,8 +78,8 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   ClickConfirm();
   const QStringList lines = Lines("Memo1");
   ASSERT_EQ(lines.size(), 11 + 9);
-  EXPECT_EQ(lines.mid(11), preparation + (QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!",
-                                                      "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(lines.mid(11), kPreparation + (QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!",
+                                                       "STEP7..ok", "STEP8..ok"}));
   EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 1);
 }
 
@@ -114,7 +116,7 @@ TEST_F(WindowRun, AddProdChoosesTheHiddenButton) {
     EXPECT_EQ(addCost.count(), expectGeneral ? 0 : 1);
     EXPECT_TRUE(errors_.empty());
     // The run took place, restricted to the specified date.
-    EXPECT_EQ(Lines("Memo1"), (QStringList{"STEP6..ok", "成本重置完成...!"}));
+    EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"STEP6..ok", "成本重置完成...!"}));
     EXPECT_FALSE(Find<QWidget>("SpeedButton6")->isVisible());
     EXPECT_FALSE(Find<QWidget>("SpeedButton7")->isVisible());
   }
@@ -161,7 +163,7 @@ TEST_F(WindowRun, ARunReadsTheConnectionSettingsAgainAfterAFailedProbe) {
   ClickConfirm();
   EXPECT_EQ(errors_.size(), 2u) << errors_.back().toStdString();
   // Without the probe the date defaults were never set: a full run.
-  EXPECT_EQ(Lines("Memo1"), (QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
 }
 
 struct RefusalCase {
@@ -211,7 +213,7 @@ TEST_F(WindowRun, AnEmptySpecifiedDateIsStillADate) {
   Find<MaskedDateEdit>("MaskEdit1")->SetMaskText(QString());
   ClickConfirm();
   EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
-  EXPECT_EQ(Lines("Memo1"), (QStringList{"STEP6..ok", "成本重置完成...!"}));
+  EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"STEP6..ok", "成本重置完成...!"}));
 }
 
 // A product's failure shows its cause under its line, the error tab comes

@@ -174,11 +174,12 @@ TEST_F(BatchTest, AProductIdLongerThanAnyStoredOneSelectsNothingAndSaysSo) {
   EXPECT_EQ(o.status, 0) << o.err;
   // The run ends as complete, and says plainly that nothing was reset.
   const std::string none = "no product matched the product id \"" + std::string(25, 'P') + "\"";
-  EXPECT_EQ(o.out.substr(0, o.out.find(none)), "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
+  EXPECT_EQ(o.out.substr(0, o.out.find(none)),
+            std::string(kPreparation) + "STEP6..ok\n成本重置完成...!\nSTEP7..ok\nSTEP8..ok\n");
   EXPECT_NE(o.err.find("avgcost-batch: " + none), std::string::npos) << o.err;
   o = Batch({"--product", "P1" + std::string(30, ' ')});  // blanks beyond the width are padding
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.substr(0, o.out.find('\n')), "P1重置中..");
+  EXPECT_TRUE(o.out.starts_with(std::string(kPreparation) + "P1重置中..\n")) << o.out;
   EXPECT_EQ(o.out.find("no product matched"), std::string::npos) << o.out;
 }
 

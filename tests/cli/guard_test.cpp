@@ -231,7 +231,7 @@ TEST_F(GuardTest, TheServerSaysWhenAProgramHoldsTheFileEmbedded) {
                       << "\nUser_Name=SYSDBA\nPassword=" << test::ServerPassword() << "\n";
   chmod(file.c_str(), 0600);
   std::string out, err;
-  EXPECT_EQ(Batch({"--connections", file.string(), "--settings", settings.string()}, out, err), 2);
+  EXPECT_EQ(Batch({"--connections", file.string(), "--settings", settings.string()}, out, err), 75);
   EXPECT_NE(err.find("has the file open without the server"), std::string::npos) << err;
   EXPECT_EQ(err.find("host:path"), std::string::npos) << err;
 }
