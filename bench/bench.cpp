@@ -220,11 +220,12 @@ int main(int argc, char** argv) try {
   std::filesystem::remove(copy);
   figures["file_mb"] = static_cast<double>(std::filesystem::file_size(database)) / 1e6;
   // On the database as it came: a preview, a run, the same run again on
-  // its own result, and a preview of that.
+  // its own result (which also collects the record versions the first run
+  // left), once more (nothing left to collect), and a preview of that.
   const struct {
     const char* prefix;
     bool preview;
-  } phases[] = {{"fresh_preview", true}, {"run", false}, {"rerun", false}, {"preview", true}};
+  } phases[] = {{"fresh_preview", true}, {"run", false}, {"rerun", false}, {"steady", false}, {"preview", true}};
   for (const auto& phase : phases)
     if (freshPreview || std::string(phase.prefix) != "fresh_preview")
       for (auto& [key, value] : InChild(
@@ -259,7 +260,7 @@ int main(int argc, char** argv) try {
     out << std::setprecision(17);
     for (const auto& [key, value] : figures) out << key << ' ' << value << '\n';
   }
-  return figures["run_failed"] == 0 && figures["rerun_failed"] == 0 ? 0 : 1;
+  return figures["run_failed"] == 0 && figures["rerun_failed"] == 0 && figures["steady_failed"] == 0 ? 0 : 1;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "avgcost-bench: %s\n", e.what());
   return 2;

@@ -70,7 +70,7 @@ awk '
     row("movement lines", "movement_lines", "%14d")
     row("database file (MB)", "file_mb", "%14.1f")
     row("read floor (s)", "read_s", "%14.2f")
-    n = split("run rerun preview fresh_preview", phases, " ")
+    n = split("run rerun steady preview fresh_preview", phases, " ")
     for (p = 1; p <= n; p++) {
       k = phases[p]
       if (!((1, k "_s") in v)) continue
@@ -84,9 +84,10 @@ awk '
       row("  page cache (pages)", k "_cache_pages", "%14d")
     }
     for (i = 2; i <= file; i++)
-      printf "\nFrom %d to %d products: x%.2f the movement lines; run x%.2f, rerun x%.2f, preview x%.2f the time.",
+      printf "\nFrom %d to %d products: x%.2f the movement lines; run x%.2f, rerun x%.2f, steady x%.2f, preview x%.2f the time.",
         v[i - 1, "read_products"], v[i, "read_products"], v[i, "movement_lines"] / v[i - 1, "movement_lines"],
-        v[i, "run_s"] / v[i - 1, "run_s"], v[i, "rerun_s"] / v[i - 1, "rerun_s"], v[i, "preview_s"] / v[i - 1, "preview_s"]
+        v[i, "run_s"] / v[i - 1, "run_s"], v[i, "rerun_s"] / v[i - 1, "rerun_s"], v[i, "steady_s"] / v[i - 1, "steady_s"],
+        v[i, "preview_s"] / v[i - 1, "preview_s"]
     printf "\n"
   }
 ' "${files[@]}"

@@ -113,7 +113,6 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     return kExitUsage;
   }
   try {
-    stop_signals::OpeningEmbedded(IsEmbeddedDatabase(connection->Settings().database));
     connection->Open();
   } catch (const std::exception& e) {
     return failed(e);

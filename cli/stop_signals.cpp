@@ -23,7 +23,6 @@ Phase g_phase = Phase::BeforeRun;
 ResetRun* g_run = nullptr;
 std::atomic<bool> g_requested{false};
 std::atomic<unsigned> g_requests{0};
-bool g_exitAtOnce = true;
 
 void Deliver() {
   ++g_requests;
@@ -31,13 +30,10 @@ void Deliver() {
   std::lock_guard lock(g_mutex);
   switch (g_phase) {
     case Phase::BeforeRun: {
-      // Opening an embedded database takes a moment and holds locks the
-      // engine shares with every other program on the machine: ending the
-      // process inside it could leave them held. The opener looks at the
-      // request when it is done.
-      if (!g_exitAtOnce) break;
-      // Still reading settings, or connecting to a server (perhaps one that
-      // never answers): nothing is written yet, so end now.
+      // Still reading settings or opening the database (perhaps one whose
+      // server never answers, or whose embedded lock files another program
+      // holds): nothing is written yet, so end now. The embedded engine
+      // takes back the locks of a process that ends inside an opening.
       [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kStoppedBeforeRunLine, sizeof kStoppedBeforeRunLine - 1);
       _exit(kExitStopped);
     }
@@ -60,11 +56,6 @@ void Install() {
       if (sigwait(&set, &signal) == 0) Deliver();
     }
   }).detach();
-}
-
-void OpeningEmbedded(bool embedded) {
-  std::lock_guard lock(g_mutex);
-  g_exitAtOnce = !embedded;
 }
 
 void Attach(ResetRun& run) {

@@ -19,10 +19,6 @@ void Install();
 // run is attached the program ends at once with the stopped status: nothing
 // has been written yet. After Detach a request is only remembered.
 void Attach(ResetRun& run);
-// While an embedded database opens, a stop waits for the opening to end
-// (the caller asks Requested() then); through a server it ends the
-// program at once.
-void OpeningEmbedded(bool embedded);
 void Detach();
 
 // What standard error says of a stop before the run was attached.

@@ -54,6 +54,11 @@ void TerminalObserver::ErrorLine(const std::string& line, const std::string& cau
 
 void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(PreparationLine(step)); }
 
+void TerminalObserver::PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) {
+  ClearBar();
+  Put(err_, PageCacheLine(pages, pageSize) + "\n");  // a note on how the run went, not a line of its log
+}
+
 void TerminalObserver::StocktakeCleared() {
   ClearBar();
   Put(err_, "No stocktake document of that day: the run starts from the opening balances.\n");

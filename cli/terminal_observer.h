@@ -19,6 +19,7 @@ class TerminalObserver : public RunObserver {
   void InfoLine(const std::string& line) override;
   void ErrorLine(const std::string& line, const std::string& cause) override;
   void PreparationStarted(PreparationStep step) override;
+  void PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) override;
   void ProgressMax(std::size_t max) override;
   void ProgressStep() override;
   void StocktakeCleared() override;

@@ -15,6 +15,9 @@ class ObserverFan final : public RunObserver {
     for (RunObserver* o : observers_) o->ErrorLine(line, cause);
   }
   void PreparationStarted(PreparationStep step) override { Each(&RunObserver::PreparationStarted, step); }
+  void PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) override {
+    Each(&RunObserver::PageCacheUsed, pages, pageSize);
+  }
   void ProgressMax(std::size_t count) override { Each(&RunObserver::ProgressMax, count); }
   void ProgressStep() override {
     for (RunObserver* o : observers_) o->ProgressStep();
@@ -27,9 +30,9 @@ class ObserverFan final : public RunObserver {
   void RunEnded(const RunSummary& summary) override { Each(&RunObserver::RunEnded, summary); }
 
  private:
-  template <class Method, class Arg>
-  void Each(Method method, const Arg& arg) {
-    for (RunObserver* o : observers_) (o->*method)(arg);
+  template <class Method, class... Args>
+  void Each(Method method, const Args&... args) {
+    for (RunObserver* o : observers_) (o->*method)(args...);
   }
 
   std::vector<RunObserver*> observers_;

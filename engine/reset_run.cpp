@@ -84,6 +84,11 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     if (guardTable) guard.Claim();
     // A preview changes nothing, not even triggers left off by another run.
     if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
+    if (connection_.PageCacheAsked().pages != 0) {
+      runner_.Query({"SELECT MON$PAGE_BUFFERS, MON$PAGE_SIZE FROM MON$DATABASE"});
+      observer_.PageCacheUsed(static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_BUFFERS")),
+                              static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_SIZE")));
+    }
 
     if (options.mode == ResetMode::AddCost && !preview_) CleanUpAddCost();
     SettleStocktakeDate(options);

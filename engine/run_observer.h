@@ -2,6 +2,7 @@
 // What a run tells the front end (window or terminal) while it works: what
 // happened, never what the front end should do about it.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,13 +14,13 @@ enum class ProductOutcome { Reset, Failed, EmptyLedger };
 // One product of the run, as committed: the figures are the values written,
 // rounded as written.
 struct ProductResult {
-  std::string productId;          // UTF-8
-  std::optional<double> oldAvg;   // PRODUCT.AVG_COST before the run (null: none)
-  double newAvg = 0;              // written to PRODUCT.AVG_COST
-  double onHandQty = 0;           // at the end of the ledger
+  std::string productId;         // UTF-8
+  std::optional<double> oldAvg;  // PRODUCT.AVG_COST before the run (null: none)
+  double newAvg = 0;             // written to PRODUCT.AVG_COST
+  double onHandQty = 0;          // at the end of the ledger
   std::size_t ledgerRows = 0;
   ProductOutcome outcome = ProductOutcome::Reset;
-  std::string message;            // the cause of a failure
+  std::string message;  // the cause of a failure
 };
 
 // One ledger row of a single-product run, as the running average met it.
@@ -52,6 +53,13 @@ inline std::string PreparationLine(PreparationStep step) {
   return {};
 }
 
+// The line that says which page cache a run got, for the day's log file
+// and standard error.
+inline std::string PageCacheLine(std::uint32_t pages, std::uint32_t pageSize) {
+  return "資料庫頁面快取 (database page cache): " + std::to_string(pages) + " pages of " +
+         std::to_string(pageSize / 1024) + " KiB, " + std::to_string((std::uint64_t{pages} * pageSize) >> 20) + " MiB";
+}
+
 // How a run's product loop ended.
 enum class RunEnd {
   Complete,        // every product walked (some may have failed)
@@ -77,6 +85,8 @@ class RunObserver {
   virtual void ErrorLine(const std::string& line, const std::string& cause) = 0;
   // A preparation step begins; nothing is said for it otherwise.
   virtual void PreparationStarted(PreparationStep /*step*/) {}
+  // The page cache the engine uses for the database (see PageCacheLine).
+  virtual void PageCacheUsed(std::uint32_t /*pages*/, std::uint32_t /*pageSize*/) {}
   // The product list is selected: `count` products follow.
   virtual void ProgressMax(std::size_t /*count*/) {}
   // The run begins work on the next product of the list.
