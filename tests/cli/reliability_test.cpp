@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <random>
 #include <thread>
 
 #include "child_process.h"
@@ -197,6 +198,40 @@ TEST_F(ReliabilityTest, ASecondRunThroughTheServerIsRefusedAndTheFirstGoesOn) {
 
   EXPECT_EQ(first.Wait(), 0) << first.err;
   EXPECT_NE(first.out.find("P19999重置OK..6"), std::string::npos);
+}
+
+// A stop at any moment of a run through the server, the preparation
+// included, ends it within seconds: nothing waits on a cancel that met the
+// end of a short statement, and a stop that is not answered drops the
+// connection. The triggers are on again every time.
+TEST_F(ReliabilityTest, AStopAtAnyMomentThroughTheServerEndsTheRun) {
+  ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+  Seed(3000);
+  const std::string connections = ServerConnections();
+  ConnectionSettings admin;
+  admin.database = test::ServerDatabase(db.Path());
+  admin.userName = "SYSDBA";
+  admin.password = test::ServerPassword();
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 8; ++round) {
+    const int delayMs = static_cast<int>(random() % 2500);
+    SCOPED_TRACE("stopped after " + std::to_string(delayMs) + " ms");
+    test::ChildProcess batch({AVGCOST_BATCH_EXE, "--connections", connections, "--settings", settings.string()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    batch.Signal(SIGTERM);
+    const int status = batch.Wait();
+    // A bound on a hang, not a speed: the connection is dropped 10 s after
+    // an unanswered stop.
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(30));
+    EXPECT_TRUE(status == 130 || status == 0) << status << batch.err;
+    Connection checker(admin);
+    std::size_t off = 0;
+    checker.Query(
+        "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_INACTIVE = 1", {}, [](const std::vector<std::string>&) {},
+        [&](std::vector<Value>&& row) { off = static_cast<std::size_t>(row[0].number); });
+    EXPECT_EQ(off, 0u) << batch.out;
+  }
 }
 
 // Holds an update of one row in a transaction of its own through the

@@ -176,6 +176,32 @@ TEST_F(ResetRunTest, WorkTableKeepsOnlyStockedProductsAfterTheRun) {
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM TEMP_DAYAVG"), "0");
 }
 
+// A stop during any step before the loop ends the run before its first
+// product, with the triggers on again.
+TEST_F(ResetRunTest, AStopDuringThePreparationEndsTheRunBeforeItsFirstProduct) {
+  store.Product("P1", 1, 1);
+  store.Purchase("P1", "2024/01/05", "K1", 10, 5);  // a standard cost to fill
+  for (const PreparationStep at :
+       {PreparationStep::SwitchTriggersOff, PreparationStep::StandardCostPass, PreparationStep::SelectProducts}) {
+    SCOPED_TRACE(PreparationLine(at));
+    struct StopAt : test::RecordingObserver {
+      ResetRun* run = nullptr;
+      PreparationStep at{};
+      void PreparationStarted(PreparationStep step) override {
+        if (step == at) run->RequestStop();
+      }
+    } stopper;
+    stopper.at = at;
+    ResetRun run(db.Conn(), stopper, 0, [] { return CalendarDate{2024, 3, 3}; });
+    stopper.run = &run;
+    RunSummary summary = run.Run(Full());
+    EXPECT_TRUE(summary.stopped());
+    EXPECT_EQ(stopper.info, Lines{"stopped before the first product"});
+    EXPECT_EQ(db.TriggerStates(), "0000000");
+    EXPECT_TRUE(db.Scalar("SELECT AVG_COST FROM PRODUCT").IsNull());
+  }
+}
+
 TEST_F(ResetRunTest, StopRequestEndsTheLoopHonestly) {
   store.Product("P1", 1, 1);
   store.Product("P2", 1, 1);
