@@ -51,17 +51,21 @@ constexpr HistoryStatement kHistory[] = {
      "  and d_cost is distinct from :a_cost "},
 };
 
+// The averages before and after on a purchase or assembly output line.
+void UpdateLineAverages(StatementRunner& runner, const std::string& table, const Big5Text& productId,
+                        const ProductWrites::Write& w) {
+  runner.Execute(
+      {"UPDATE " + table + " SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
+       " AND KEYINTIME = :KEYINTIME ", " AND (O_AVG IS DISTINCT FROM :O_AVG OR N_AVG IS DISTINCT FROM :AVG_COST) "},
+      {{"O_AVG", w.oldAvg}, {"AVG_COST", w.avg}, {"PROD_ID", productId}, {"KEYINTIME", w.key}});
+}
+
 void ApplyOne(StatementRunner& runner, const Big5Text& productId, const ProductWrites::Write& w) {
   switch (w.target) {
     case WriteTarget::DayAverage:
       return;  // SyncDayAverages
     case WriteTarget::PurchaseLine:
-      InContext("updating the purchase line", [&] {
-        runner.Execute({"UPDATE INSTORAGE_SUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                        " AND KEYINTIME = :KEYINTIME ",
-                        " AND (O_AVG IS DISTINCT FROM :O_AVG OR N_AVG IS DISTINCT FROM :AVG_COST) "},
-                       {{"O_AVG", w.oldAvg}, {"AVG_COST", w.avg}, {"PROD_ID", productId}, {"KEYINTIME", w.key}});
-      });
+      InContext("updating the purchase line", [&] { UpdateLineAverages(runner, "INSTORAGE_SUB", productId, w); });
       return;
     case WriteTarget::PurchaseReturnLine:
       InContext("updating the purchase line", [&] {
@@ -71,12 +75,7 @@ void ApplyOne(StatementRunner& runner, const Big5Text& productId, const ProductW
       });
       return;
     case WriteTarget::AssemblyLine:
-      InContext("updating the assembly line", [&] {
-        runner.Execute({"UPDATE ASMPROD_TARSUB SET O_AVG=:O_AVG, N_AVG = :AVG_COST ", " WHERE PROD_ID = :PROD_ID ",
-                        " AND KEYINTIME = :KEYINTIME ",
-                        " AND (O_AVG IS DISTINCT FROM :O_AVG OR N_AVG IS DISTINCT FROM :AVG_COST) "},
-                       {{"O_AVG", w.oldAvg}, {"AVG_COST", w.avg}, {"PROD_ID", productId}, {"KEYINTIME", w.key}});
-      });
+      InContext("updating the assembly line", [&] { UpdateLineAverages(runner, "ASMPROD_TARSUB", productId, w); });
       return;
     default:
       for (const HistoryStatement& h : kHistory) {
