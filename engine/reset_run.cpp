@@ -75,13 +75,9 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   try {
     // A preview takes the guard too, but never makes its table: a
     // database where no reset ran yet stays as it is.
-    bool guardTable = true;
-    if (preview_) {
-      runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = :NAME "},
-                    {{"NAME", ToBig5(RunGuard::kTable)}});
-      guardTable = !runner_.FieldIsNull(0);
-    }
+    const bool guardTable = !preview_ || GuardTableExists();
     if (guardTable) guard.Claim();
+    previewUnguarded_ = !guardTable;
     // A preview changes nothing, not even triggers left off by another run.
     if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
     if (connection_.PageCacheAsked().pages != 0) {
@@ -155,6 +151,12 @@ void ResetRun::RequestStop() {
   // product it belongs to is undone. The closing block is never cut short.
   std::lock_guard lock(watchMutex_);
   if (watch_) watch_->Wake();
+}
+
+bool ResetRun::GuardTableExists() {
+  runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = :NAME "},
+                {{"NAME", ToBig5(RunGuard::kTable)}});
+  return !runner_.FieldIsNull(0);
 }
 
 void ResetRun::CleanUpAddCost() {
@@ -233,6 +235,14 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   } catch (const ConnectionLostError& e) {
     // The server undid what the group wrote: its products fail.
     summary.productsFailed += group.CommitFailed(e.what());
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever else ends the loop, the group is undone and says so: the
+    // closing block's trigger switch (a definition, which commits) must
+    // find no unit of work open.
+    connection_.RollbackWork();
+    summary.productsFailed +=
+        group.CommitFailed(std::string("The run ended before these products were kept: ") + e.what());
     throw;
   }
   CommitGroup(group, summary, false);
@@ -444,6 +454,12 @@ void ResetRun::RemoveDaysNotKept() {
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
   if (preview_) {
     if (summary.end != RunEnd::Complete) observer_.InfoLine(EarlyEndLine(summary));
+    // Without the guard's table nothing kept a real run out: one that began
+    // meanwhile made the table.
+    if (previewUnguarded_ && GuardTableExists())
+      observer_.InfoLine(
+          "注意：預覽期間有成本重置開始執行，預覽數字可能混合前後資料 (a real reset began during this preview: its "
+          "figures may mix costs from before and after it)");
     observer_.InfoLine("預覽結束：未寫入任何資料 (preview ended: nothing was written)");
     return;
   }

@@ -75,6 +75,7 @@ class ResetRun {
  private:
   enum class WalkResult { Done, Failed, Stopped };
 
+  bool GuardTableExists();
   void CleanUpAddCost();
   void SettleStocktakeDate(const ResetOptions& options);
   void ProductLoop(const ResetOptions& options, RunSummary& summary);
@@ -114,6 +115,7 @@ class ResetRun {
   StopWatch* watch_ = nullptr;  // while a run lasts
   bool triggersOff_ = false;
   bool preview_ = false;
+  bool previewUnguarded_ = false;  // a preview on a database without the guard's table
   std::optional<std::chrono::milliseconds> commitInterval_;
 };
 

@@ -4,6 +4,7 @@
 #include "db/db_error.h"
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
+#include "engine/run_guard.h"
 #include "engine_fixture.h"
 #include "settings/big5.h"
 
@@ -200,6 +201,52 @@ TEST_F(ResetRunTest, AStopDuringThePreparationEndsTheRunBeforeItsFirstProduct) {
     EXPECT_EQ(db.TriggerStates(), "0000000");
     EXPECT_TRUE(db.Scalar("SELECT AVG_COST FROM PRODUCT").IsNull());
   }
+}
+
+// An error that leaves the loop from outside a product undoes the open
+// group and fails its products: nothing uncommitted is kept by the
+// closing block's trigger switch, nothing kept goes unreported.
+TEST_F(ResetRunTest, AnErrorOutsideAProductFailsTheOpenGroup) {
+  for (const std::string id : {"P1", "P2", "P3"}) store.Product(id, 1, 1);
+  db.Exec("UPDATE PRODUCT SET AVG_COST = 7");
+  struct FailAtThird : test::RecordingObserver {
+    void ProgressStep() override {
+      if (++progress == 3) throw std::runtime_error("the front end failed");
+    }
+  } observer;
+  ResetRun run(db.Conn(), observer, 0, [] { return CalendarDate{2024, 3, 3}; });
+  run.SetCommitInterval(std::chrono::milliseconds::max());  // one group
+  EXPECT_THROW(run.Run(Full()), std::runtime_error);
+  EXPECT_EQ(observer.errors.size(), 2u);  // P1 and P2, not kept
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST = 7"), "3");
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_FALSE(db.Conn().HasTransaction());
+}
+
+// On a database where no reset ran yet a preview cannot take the guard
+// (it makes no table): a real run that begins meanwhile is said at its end.
+TEST_F(ResetRunTest, APreviewSaysWhenARealRunBeganDuringIt) {
+  for (const std::string id : {"P1", "P2"}) store.Product(id, 1, 1);
+  struct RunBeginsAtSecond : test::RecordingObserver {
+    test::TestDatabase* db = nullptr;
+    void ProgressStep() override {
+      if (++progress == 2)
+        db->Exec(std::string("CREATE TABLE ") + RunGuard::kTable +
+                 " (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))");
+    }
+  } observer;
+  observer.db = &db;
+  ResetRun run(db.Conn(), observer, 0, [] { return CalendarDate{2024, 3, 3}; });
+  ResetOptions o = Full();
+  o.preview = true;
+  run.Run(o);
+  ASSERT_GE(observer.info.size(), 2u);
+  EXPECT_NE(observer.info[observer.info.size() - 2].find("a real reset began during this preview"), std::string::npos);
+  // Alone, it says nothing of the kind.
+  observer = {};
+  observer.progress = 10;
+  run.Run(o);
+  for (const std::string& line : observer.info) EXPECT_EQ(line.find("a real reset began"), std::string::npos);
 }
 
 TEST_F(ResetRunTest, StopRequestEndsTheLoopHonestly) {
