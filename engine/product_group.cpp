@@ -40,6 +40,24 @@ void ProductGroup::ErrorLine(const std::string& line, const std::string& cause) 
   products_.back().lines.push_back({true, line, cause});
 }
 
+void ProductGroup::SetAsideCurrent() {
+  if (!products_.empty() && !products_.back().done) {
+    aside_.push_back(std::move(products_.back()));
+    products_.pop_back();
+  }
+}
+
+void ProductGroup::TakeBackCurrent() {
+  for (Pending& p : aside_) products_.push_back(std::move(p));
+  aside_.clear();
+}
+
+bool ProductGroup::HasDone() const {
+  for (const Pending& p : products_)
+    if (p.done) return true;
+  return false;
+}
+
 void ProductGroup::Committed() {
   for (const Pending& p : products_) {
     if (!p.done) continue;

@@ -29,6 +29,12 @@ class ProductGroup final : public RunObserver {
   // The product's try is abandoned: its lines go.
   void DropProduct();
 
+  // The product in progress steps out of the group while the products
+  // before it are committed, and comes back after.
+  void SetAsideCurrent();
+  void TakeBackCurrent();
+  bool HasDone() const;
+
   // The commit succeeded: every line and result goes out.
   void Committed();
   // The commit failed and undid the group: its products fail with `cause`.
@@ -56,6 +62,7 @@ class ProductGroup final : public RunObserver {
 
   RunObserver& out_;
   std::vector<Pending> products_;
+  std::vector<Pending> aside_;
 };
 
 }  // namespace avgcost

@@ -280,7 +280,17 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
     std::string failure;
     try {
       connection_.Savepoint();
-      WalkProduct(options, trace, id, group, result);
+      // A large product's writes go into a group of their own: the products
+      // before it are committed first, so it risks only itself and does not
+      // hold them back.
+      auto beforeWrites = [&](std::size_t ledgerRows) {
+        if (preview_ || ledgerRows < kLargeProductRows || !group.HasDone()) return;
+        group.SetAsideCurrent();
+        CommitGroup(group, summary, true);
+        group.TakeBackCurrent();
+        connection_.Savepoint();
+      };
+      WalkProduct(options, trace, id, group, result, beforeWrites);
       summary.ledgerRows += result.ledgerRows;
       group.ProductDone(std::move(result), ErrorLine(id));
       if (!preview_) groupDays_.push_back(id.Bytes());
@@ -326,7 +336,7 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
 }
 
 void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
-                           ProductResult& result) {
+                           ProductResult& result, const std::function<void(std::size_t)>& beforeWrites) {
   ledger_.Close();  // an error line before the ledger loads quotes no other product's row
   runner_.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
   if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
@@ -367,6 +377,7 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
                    row.qty.AsNumber("QTY"), row.amt.IsNull() ? 0 : row.amt.AsNumber("AMT"), walk.State().Qty(),
                    avgBefore, walk.State().Avg(), ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
   }
+  beforeWrites(ledger_.RowCount());
   ApplyWrites(id, writes_);
   lines.MarkFinishing();
   result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), !preview_);

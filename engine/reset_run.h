@@ -4,6 +4,7 @@
 // pre-pass, the product loop and the closing block.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +72,9 @@ class ResetRun {
   // this many times in all; one waiting for a lock, this many waits.
   static constexpr int kConflictAttempts = 5;
   static constexpr int kLockWaits = 20;
+  // A product with this many ledger rows is committed apart from the
+  // products before it.
+  static constexpr std::size_t kLargeProductRows = 10000;
 
  private:
   enum class WalkResult { Done, Failed, Stopped };
@@ -82,7 +86,7 @@ class ResetRun {
   WalkResult TryProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& group,
                         RunSummary& summary);
   void WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
-                   ProductResult& result);
+                   ProductResult& result, const std::function<void(std::size_t)>& beforeWrites);
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
   std::string ErrorLine(const Big5Text& productId) const;
   void ApplyWrites(const Big5Text& id, const ProductWrites& writes);

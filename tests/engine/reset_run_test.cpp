@@ -249,6 +249,36 @@ TEST_F(ResetRunTest, APreviewSaysWhenARealRunBeganDuringIt) {
   for (const std::string& line : observer.info) EXPECT_EQ(line.find("a real reset began"), std::string::npos);
 }
 
+// The products before a large one are committed before its writes: they
+// do not wait for it, and a kill while it is written keeps them.
+TEST_F(ResetRunTest, ALargeProductIsCommittedApartFromTheProductsBeforeIt) {
+  for (const std::string id : {"A1", "A2"}) store.Product(id, 1, 1);
+  store.Product("Z9", 20000, 2);
+  // kLargeProductRows sales on one day, each its own document.
+  db.Exec(
+      "INSERT INTO SAL_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, AMT) "
+      "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99) "
+      "SELECT 'Z9', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
+  ASSERT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB"), std::to_string(ResetRun::kLargeProductRows));
+  // When A2 is reported as kept, Z9 is not written yet.
+  struct LookAtZ9 : test::RecordingObserver {
+    test::TestDatabase* db = nullptr;
+    bool z9Null = false;
+    void ProductFinished(const ProductResult& result) override {
+      if (result.productId == "A2") z9Null = db->Scalar("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'Z9'").IsNull();
+    }
+  } observer;
+  observer.db = &db;
+  ResetRun run(db.Conn(), observer, 0, [] { return CalendarDate{2024, 3, 3}; });
+  run.SetCommitInterval(std::chrono::milliseconds::max());  // one group but for the large product
+  ResetOptions o = Full();
+  o.historyOn = true;
+  run.Run(o);
+  EXPECT_TRUE(observer.z9Null);
+  EXPECT_DOUBLE_EQ(Avg("Z9"), 2);
+  EXPECT_TRUE(observer.errors.empty());
+}
+
 TEST_F(ResetRunTest, StopRequestEndsTheLoopHonestly) {
   store.Product("P1", 1, 1);
   store.Product("P2", 1, 1);
