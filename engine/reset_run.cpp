@@ -233,8 +233,11 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
       }
     }
   } catch (const ConnectionLostError& e) {
-    // The server undid what the group wrote: its products fail.
-    summary.productsFailed += group.CommitFailed(e.what());
+    // The server undid what the group wrote: its products fail, and count
+    // no longer among those done.
+    const std::size_t undone = group.CommitFailed(e.what());
+    summary.productsFailed += undone;
+    summary.productsDone -= undone;
     throw;
   } catch (const std::exception& e) {
     // Whatever else ends the loop, the group is undone and says so: the
@@ -257,8 +260,12 @@ void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) 
     group.Committed();
     keptDays_.insert(groupDays_.begin(), groupDays_.end());
     groupDays_.clear();
-  } catch (const ConnectionLostError&) {
+  } catch (const ConnectionLostError& e) {
+    // The last commit too: the group's products fail, each with its line.
     groupDays_.clear();
+    const std::size_t undone = group.CommitFailed(e.what());
+    summary.productsFailed += undone;
+    summary.productsDone -= undone;
     throw;
   } catch (const std::exception& e) {
     groupDays_.clear();
@@ -318,6 +325,7 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
         continue;
       }
     } catch (const ConnectionLostError&) {
+      ++summary.productsFailed;  // its error line is one of the failures
       group.ProductFailed(std::move(result), ErrorLine(id), "The connection to the database was lost.");
       throw;
     } catch (const std::exception& e) {
