@@ -235,20 +235,24 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   } catch (const ConnectionLostError& e) {
     // The server undid what the group wrote: its products fail, and count
     // no longer among those done.
-    const std::size_t undone = group.CommitFailed(e.what());
-    summary.productsFailed += undone;
-    summary.productsDone -= undone;
+    summary.productsDone -= FailGroup(group, summary, e.what());
     throw;
   } catch (const std::exception& e) {
     // Whatever else ends the loop, the group is undone and says so: the
     // closing block's trigger switch (a definition, which commits) must
     // find no unit of work open.
     connection_.RollbackWork();
-    summary.productsFailed +=
-        group.CommitFailed(std::string("The run ended before these products were kept: ") + e.what());
+    FailGroup(group, summary, std::string("The run ended before these products were kept: ") + e.what());
     throw;
   }
   CommitGroup(group, summary, false);
+}
+
+std::size_t ResetRun::FailGroup(ProductGroup& group, RunSummary& summary, const std::string& cause) {
+  groupDays_.clear();
+  const std::size_t undone = group.CommitFailed(cause);
+  summary.productsFailed += undone;
+  return undone;
 }
 
 void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) {
@@ -262,15 +266,10 @@ void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) 
     groupDays_.clear();
   } catch (const ConnectionLostError& e) {
     // The last commit too: the group's products fail, each with its line.
-    groupDays_.clear();
-    const std::size_t undone = group.CommitFailed(e.what());
-    summary.productsFailed += undone;
-    summary.productsDone -= undone;
+    summary.productsDone -= FailGroup(group, summary, e.what());
     throw;
   } catch (const std::exception& e) {
-    groupDays_.clear();
-    summary.productsFailed +=
-        group.CommitFailed(std::string("The commit failed, nothing of these products was kept: ") + e.what());
+    FailGroup(group, summary, std::string("The commit failed, nothing of these products was kept: ") + e.what());
   }
   if (more) connection_.BeginWork(kLockWaitSeconds);
 }

@@ -88,6 +88,9 @@ class ResetRun {
   void WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                    ProductResult& result, const std::function<void(std::size_t)>& beforeWrites);
   void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
+  // The open group was undone: its done products fail with `cause`.
+  // Returns how many of them counted as done.
+  std::size_t FailGroup(ProductGroup& group, RunSummary& summary, const std::string& cause);
   std::string ErrorLine(const Big5Text& productId) const;
   void ApplyWrites(const Big5Text& id, const ProductWrites& writes);
   PurchaseBlock* PurchasesFor(const Big5Text& id, ResetMode mode, const LedgerView& view);
