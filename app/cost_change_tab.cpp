@@ -1,11 +1,17 @@
 #include "app/cost_change_tab.h"
 
+#include <QAction>
 #include <QBrush>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +23,8 @@
 
 #include "app/product_cost_chart.h"
 #include "app/table_number.h"
+#include "app/table_rows_text.h"
+#include "engine/kept_report.h"
 #include "settings/output_file.h"
 
 namespace avgcost {
@@ -27,6 +35,33 @@ QString FromUtf8(const std::string& text) {
 }
 
 const QColor kFailedColour(255, 200, 200);
+// The outcome item carries the product's outcome, for the failed-only view.
+constexpr int kOutcomeRole = Qt::UserRole;
+
+QString PathText(const std::filesystem::path& path) {
+  return QDir::toNativeSeparators(QString::fromStdString(path.string()));
+}
+
+// Ctrl+C (or the platform's copy key) on the table copies the selected
+// rows, not the one current cell the view would copy.
+class CopyKeyFilter final : public QObject {
+ public:
+  CopyKeyFilter(QObject* parent, std::function<void()> copy) : QObject(parent), copy_(std::move(copy)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    const bool copyKey = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+                         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy);
+    if (!copyKey) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();  // the key comes to the table, whatever shortcut the window has
+      return true;
+    }
+    copy_();
+    return true;
+  }
+
+ private:
+  std::function<void()> copy_;
+};
 
 // A cell shown as text but sorted by its number; an empty cell sorts
 // below every number.
@@ -71,6 +106,20 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   save_->setObjectName(QStringLiteral("SaveCostCsv"));
   save_->setEnabled(false);
   connect(save_, &QPushButton::clicked, this, &CostChangeTab::AskAndSave);
+  failedOnly_ = new QCheckBox(QStringLiteral("只顯示失敗"), this);
+  failedOnly_->setObjectName(QStringLiteral("FailedOnly"));
+  failedOnly_->setToolTip(QStringLiteral("只列出失敗的商品 (show only the failed products)"));
+  connect(failedOnly_, &QCheckBox::toggled, this, &CostChangeTab::ApplyFailedFilter);
+  openLogs_ = new QPushButton(QStringLiteral("記錄資料夾"), this);
+  openLogs_->setObjectName(QStringLiteral("OpenLogsFolder"));
+  openLogs_->setToolTip(QStringLiteral("開啟記錄檔與保存報告的資料夾 (open the folder of the logs and kept reports)"));
+  connect(openLogs_, &QPushButton::clicked, this, &CostChangeTab::OpenLogsFolder);
+  runLine_ = new QLabel(this);
+  runLine_->setObjectName(QStringLiteral("KeptRun"));
+  runLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  runLine_->setWordWrap(true);
+  runLine_->hide();
+  openFolder_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
   table_ = new QTableWidget(0, ColumnCount);
   table_->setObjectName(QStringLiteral("CostTable"));
@@ -84,6 +133,18 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setSortingEnabled(true);
+  // A sort moves the rows; the failed-only view follows them.
+  connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &CostChangeTab::ApplyFailedFilter);
+  copy_ = new QAction(QStringLiteral("複製選取列 (copy rows)"), table_);
+  copy_->setObjectName(QStringLiteral("CopyRows"));
+  copy_->setShortcut(QKeySequence::Copy);
+  copy_->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy_, &QAction::triggered, this, &CostChangeTab::CopySelectedRows);
+  auto* selectAll = new QAction(QStringLiteral("全選 (select all)"), table_);
+  connect(selectAll, &QAction::triggered, table_, &QTableWidget::selectAll);
+  table_->addActions({copy_, selectAll});
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  table_->installEventFilter(new CopyKeyFilter(table_, [this] { CopySelectedRows(); }));
 
   chart_ = new ProductCostChart;
   chart_->hide();
@@ -94,10 +155,13 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
 
   auto* top = new QHBoxLayout;
   top->addWidget(summary_, 1);
+  top->addWidget(failedOnly_);
+  top->addWidget(openLogs_);
   top->addWidget(save_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
+  layout->addWidget(runLine_);
   layout->addLayout(top);
   layout->addWidget(splitter_, 1);
 }
@@ -105,6 +169,25 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
 void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoint>& trace, const QString& productId,
                             bool preview) {
   report_ = report;
+  runLine_->hide();
+  QString summary = FromUtf8(CostReport::SummaryText(report_.Summary()));
+  if (preview) summary = QStringLiteral("預覽，未寫入任何資料: ") + summary;
+  ShowRows(summary);
+
+  if (trace.empty()) {
+    table_->setMaximumHeight(QWIDGETSIZE_MAX);
+    chart_->Clear();
+    chart_->hide();
+    return;
+  }
+  chart_->SetTrace(productId, trace);
+  chart_->show();
+  // One product: the table needs a line or two, the chart the rest.
+  const int tableHeight = table_->horizontalHeader()->height() + 2 * table_->verticalHeader()->defaultSectionSize() + 4;
+  table_->setMaximumHeight(tableHeight);
+}
+
+void CostChangeTab::ShowRows(const QString& summary) {
   const std::vector<CostReportRow> rows = report_.Rows();
   table_->setSortingEnabled(false);
   table_->clearContents();
@@ -119,6 +202,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
     if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
     auto* outcomeItem = new QTableWidgetItem(outcome);
     outcomeItem->setToolTip(FromUtf8(p.message));
+    outcomeItem->setData(kOutcomeRole, static_cast<int>(p.outcome));
     table_->setItem(r, Product, id);
     table_->setItem(r, OldAvg, cost(p.oldAvg));
     table_->setItem(r, NewAvg, cost(reset ? std::optional(p.newAvg) : std::nullopt));
@@ -137,23 +221,70 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   // clicks a header.
   table_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
   table_->setSortingEnabled(true);
+  ApplyFailedFilter();
 
-  QString summary = FromUtf8(CostReport::SummaryText(report_.Summary()));
-  if (preview) summary = QStringLiteral("預覽，未寫入任何資料: ") + summary;
   summary_->setText(summary);
   save_->setEnabled(true);
+  failedOnly_->setText(QStringLiteral("只顯示失敗 (%1)").arg(report_.Summary().failed));
+}
 
-  if (trace.empty()) {
-    table_->setMaximumHeight(QWIDGETSIZE_MAX);
-    chart_->Clear();
-    chart_->hide();
-    return;
+void CostChangeTab::ApplyFailedFilter() {
+  const bool on = failedOnly_->isChecked();
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    const QTableWidgetItem* outcome = table_->item(r, Outcome);
+    const bool failed = outcome && outcome->data(kOutcomeRole).toInt() == static_cast<int>(ProductOutcome::Failed);
+    table_->setRowHidden(r, on && !failed);
   }
-  chart_->SetTrace(productId, trace);
-  chart_->show();
-  // One product: the table needs a line or two, the chart the rest.
-  const int tableHeight = table_->horizontalHeader()->height() + 2 * table_->verticalHeader()->defaultSectionSize() + 4;
-  table_->setMaximumHeight(tableHeight);
+}
+
+void CostChangeTab::SetFailedOnly(bool on) {
+  failedOnly_->setChecked(on);
+  ApplyFailedFilter();
+}
+
+QString CostChangeTab::SelectedRowsText() const { return SelectedRowsAsTsv(*table_); }
+
+void CostChangeTab::CopySelectedRows() {
+  const QString text = SelectedRowsText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+bool CostChangeTab::OpenLogsFolder() {
+  if (logsFolder_.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(logsFolder_, ec);
+  return openFolder_(QUrl::fromLocalFile(QString::fromStdString(logsFolder_.string())));
+}
+
+bool CostChangeTab::ShowLastKeptReport() {
+  if (logsFolder_.empty()) return false;
+  const auto csv = LastKeptReport(logsFolder_);
+  if (!csv) return false;
+  const LoadedReport loaded = LoadKeptReport(*csv);
+  if (!loaded.error.empty()) return false;
+  CostReport report;
+  for (const ProductResult& product : loaded.products) report.ProductFinished(product);
+  ShowRun(report, {}, QString(), loaded.info.preview);
+  // Which run this was, so the operator does not take it for a new one.
+  const KeptRunInfo& info = loaded.info;
+  QString line = QStringLiteral("上次執行 (last run): ");
+  if (!info.started.empty()) {
+    line += FromUtf8(info.started + ", " + info.program + ", " + info.options);
+    if (!info.ended.empty()) line += QStringLiteral("; ") + FromUtf8(info.ended);
+  }
+  line += QStringLiteral(" — ") + QString::fromStdString(csv->filename().string());
+  runLine_->setText(line);
+  runLine_->setToolTip(PathText(*csv) +
+                       (info.database.empty() ? QString() : QStringLiteral("\n") + FromUtf8(info.database)));
+  runLine_->show();
+  return true;
+}
+
+void CostChangeTab::ShowKeptAs(const std::filesystem::path& csv, const std::string& error) {
+  runLine_->setText(error.empty() ? QStringLiteral("報告已保存 (report kept): ") + PathText(csv)
+                                  : QStringLiteral("報告未保存 (report not kept): ") + FromUtf8(error));
+  runLine_->setToolTip(QString());
+  runLine_->show();
 }
 
 void CostChangeTab::SetDatabaseFile(const std::filesystem::path& file) {

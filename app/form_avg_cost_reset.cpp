@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -123,6 +125,9 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   resize(543, 390);
   SetMinimumToTheDesign();
   FormCreate();
+  // The last run's report, from this program or the batch, until a run
+  // here gives a new one.
+  costChangeTab_->ShowLastKeptReport();
 }
 
 TFormAvgCostReSet::~TFormAvgCostReSet() {
@@ -179,6 +184,8 @@ void TFormAvgCostReSet::BuildControls() {
   errorFollower_ = new LogFollower(memo2_);
   pageControl1_->addTab(tabSheet2, QStringLiteral("Error_Log"));
   costChangeTab_ = new CostChangeTab;
+  costChangeTab_->SetLogsFolder(LogsFolder(environment_.folder));
+  AddErrorActions(tabSheet2);
   pageControl1_->addTab(costChangeTab_, QStringLiteral("成本變動"));
   pageControl1_->setCurrentIndex(0);
   logs->addWidget(pageControl1_, 1);
@@ -221,6 +228,29 @@ void TFormAvgCostReSet::BuildControls() {
   setTabOrder(checkBox3_, maskEdit2_);
   setTabOrder(maskEdit2_, speedButton1_);
   setTabOrder(speedButton1_, speedButton2_);
+}
+
+// Under the error log: the failed products as a list to work through
+// (the cost change page, failed ones only), and the folder of the logs and
+// kept reports. The log's own lines copy as text.
+void TFormAvgCostReSet::AddErrorActions(QWidget* errorPage) {
+  auto* failed = new QPushButton(QStringLiteral("失敗商品清單"), errorPage);
+  failed->setObjectName(QStringLiteral("ShowFailedProducts"));
+  failed->setToolTip(QStringLiteral("成本變動頁只列出失敗的商品 (the cost changes of the failed products only)"));
+  connect(failed, &QPushButton::clicked, this, [this] {
+    costChangeTab_->SetFailedOnly(true);
+    pageControl1_->setCurrentWidget(costChangeTab_);
+  });
+  auto* folder = new QPushButton(QStringLiteral("記錄資料夾"), errorPage);
+  folder->setObjectName(QStringLiteral("OpenLogsFolderFromErrors"));
+  folder->setToolTip(QStringLiteral("開啟記錄檔與保存報告的資料夾 (open the folder of the logs and kept reports)"));
+  connect(folder, &QPushButton::clicked, costChangeTab_, &CostChangeTab::OpenLogsFolder);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(2, 2, 2, 2);
+  row->addStretch(1);
+  row->addWidget(failed);
+  row->addWidget(folder);
+  static_cast<QVBoxLayout*>(errorPage->layout())->addLayout(row);
 }
 
 // Every designed control stays whole: the designed inside width, and the
@@ -461,9 +491,11 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   SetBusyCursor(true);
   ShowRunning(true);
   // The report, the single product's walk and the day's log file.
-  RunRecords records(LogsFolder(environment_.folder), options);
+  const std::string& database = connection->Settings().database;
+  RunRecords records(LogsFolder(environment_.folder), options, database);
   ReportLogFileProblem(records.LogFile().Error());
-  costChangeTab_->SetDatabaseFile(LocalDatabaseFile(connection->Settings().database));
+  const std::filesystem::path databaseFile = LocalDatabaseFile(database);
+  costChangeTab_->SetDatabaseFile(databaseFile);
   controller_->Start(*connection, suite_.costTax, environment_.clock, options, &records.Observer());
   controller_->WaitForEnd();
   const RunOutcome& outcome = controller_->LastOutcome();
@@ -478,6 +510,13 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
     }
   }
   costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
+  // A run that reached its products keeps its report, however it ended.
+  if (records.LoopReached()) {
+    const KeptReportFiles kept = records.Keep(KeptRunEnding(outcome.summary, outcome.error.toStdString()),
+                                              databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile});
+    costChangeTab_->ShowKeptAs(kept.csv, kept.error);
+    if (!kept.error.empty()) ReportLogFileProblem("The cost change report was not kept: " + kept.error);
+  }
   ReportLogFileProblem(records.LogFile().WriteError());
   RunFinished(outcome);
   if (closeAfterRun_) {

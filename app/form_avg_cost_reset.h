@@ -86,6 +86,7 @@ class TFormAvgCostReSet : public QWidget {
 
  private:
   void BuildControls();
+  void AddErrorActions(QWidget* errorPage);
   void SetMinimumToTheDesign();
   void ConnectRunReports();
   void RunReset(ResetMode mode);

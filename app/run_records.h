@@ -1,12 +1,14 @@
 #pragma once
 // What the window keeps of a run besides its two logs: the cost change
-// report, the walk of a single product and the day's log file.
+// report, the walk of a single product, the day's log file and, once the
+// run has ended, the report kept beside it.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/cost_report.h"
+#include "engine/kept_report.h"
 #include "engine/observer_fan.h"
 #include "engine/preparation_lines.h"
 #include "engine/reset_options.h"
@@ -16,8 +18,9 @@ namespace avgcost {
 
 class RunRecords final {
  public:
-  // Opens the day's log file under `logsFolder` and writes the run's start.
-  RunRecords(const std::filesystem::path& logsFolder, const ResetOptions& options);
+  // Opens the day's log file under `logsFolder` and writes the run's start;
+  // `database` is the connection string the run works on.
+  RunRecords(const std::filesystem::path& logsFolder, const ResetOptions& options, const std::string& database = {});
 
   // Fed on the run's thread; read only once the run has ended.
   RunObserver& Observer() { return fan_; }
@@ -28,16 +31,27 @@ class RunRecords final {
   const std::vector<TracePoint>& Trace() const { return trace_.points; }
   const ResetOptions& Options() const { return options_; }
   const RunLogFile& LogFile() const { return logFile_; }
+  // The run reached its product loop: its report is worth keeping, however
+  // it ended.
+  bool LoopReached() const { return trace_.loopReached; }
+  // Keeps the report and the run's details beside the day's log file;
+  // `ended` says how the run ended.
+  KeptReportFiles Keep(const std::string& ended, const KeptFiles& kept);
 
  private:
   struct TraceCollector final : RunObserver {
     void InfoLine(const std::string&) override {}
     void ErrorLine(const std::string&, const std::string&) override {}
+    void ProgressMax(std::size_t) override { loopReached = true; }
     void ProductTrace(const std::vector<TracePoint>& walked) override { points = walked; }
     std::vector<TracePoint> points;
+    bool loopReached = false;
   };
 
+  std::filesystem::path logsFolder_;
   ResetOptions options_;
+  KeptRunInfo kept_;
+  int keepDays_;
   CostReport report_;
   TraceCollector trace_;
   RunLogFile logFile_;

@@ -10,10 +10,12 @@
 #include "cli/terminal_observer.h"
 #include "db/connection.h"
 #include "db/connection_settings.h"
+#include "db/database_file.h"
 #include "db/db_error.h"
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/cost_report.h"
+#include "engine/kept_report.h"
 #include "engine/no_product_matched.h"
 #include "engine/observer_fan.h"
 #include "engine/preparation_lines.h"
@@ -145,9 +147,10 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   CostReport report;
   RunRecords records;
   std::unique_ptr<RunLogFile> logFile;
+  const int keepDays = batch.logKeepDays.value_or(LogKeepDaysFromEnvironment());
+  KeptRunInfo keptRun = StartKeptRun("avgcost-batch", options, connection->Settings().database);
   if (batch.logFile) {
-    logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options,
-                                           batch.logKeepDays.value_or(LogKeepDaysFromEnvironment()));
+    logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options, keepDays);
     if (!logFile->Error().empty()) std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
   }
   std::vector<RunObserver*> observers{&terminal, &report, &records};
@@ -188,6 +191,14 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (records.loopReached && !WriteOutputs(batch, database, report, records.points, out, err) &&
       ending.status != kExitRunFailed && ending.status != kExitTryLater)
     ending.status = kExitStopped;
+  // Beside the day's log file, the run's report is kept with its details.
+  if (logFile && records.loopReached) {
+    keptRun.ended = KeptRunEnding(failure.empty() ? std::optional(summary) : std::nullopt, failure);
+    const std::filesystem::path databaseFile = LocalDatabaseFile(database);
+    const KeptReportFiles kept = KeepReport(LogsFolder(SuiteFolder()), keptRun, report,
+                                            databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile}, keepDays);
+    if (!kept.error.empty()) std::fprintf(err, "avgcost-batch: the report was not kept: %s\n", kept.error.c_str());
+  }
   std::fputs(ending.text.c_str(), err);
   if (logFile && !logFile->WriteError().empty())
     std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());

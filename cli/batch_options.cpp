@@ -59,10 +59,13 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
   app.add_option("--trace-csv", o.traceFile,
                  "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
                  "on-hand quantity, average before, average after) to this file, or to standard output with '-'");
-  app.add_flag("--log-file", o.logFile, "also append the run to the day's log file in the suite folder's logs folder");
+  app.add_flag("--log-file", o.logFile,
+               "also append the run to the day's log file in the suite folder's logs folder, and keep its cost change "
+               "report there (avgcost-report-YYYY-MM-DD-HHMMSS.csv, the run's details in the .ini beside it)");
   int logKeepDays = 0;
   app.add_option("--log-keep-days", logKeepDays,
-                 "days the day's log files are kept; 0 keeps them all (default AVGCOST_LOG_KEEP_DAYS, or 30)")
+                 "days the day's log files and kept reports are kept; 0 keeps them all (default "
+                 "AVGCOST_LOG_KEEP_DAYS, or 30)")
       ->check(CLI::Range(0, 36500));
   app.footer(
       "Exit status:\n"

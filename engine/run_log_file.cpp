@@ -37,20 +37,17 @@ bool IsDayFileName(const std::string& name) {
   return true;
 }
 
-// Removes the day files older than `keepDays`; never a link, whatever it
-// points at, and nothing else in the folder.
-void Prune(const std::filesystem::path& folder, int keepDays) {
+}  // namespace
+
+void RemoveOldFiles(const std::filesystem::path& folder, int keepDays, bool (*ours)(const std::string& name)) {
   if (keepDays <= 0) return;
   std::error_code ec;
   const auto limit = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * keepDays);
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!IsDayFileName(entry.path().filename().string()) || !entry.is_regular_file(ec) || entry.is_symlink(ec))
-      continue;
+    if (!ours(entry.path().filename().string()) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
     if (entry.last_write_time(ec) < limit) std::filesystem::remove(entry.path(), ec);
   }
 }
-
-}  // namespace
 
 std::string DescribeOptions(const ResetOptions& o) {
   std::string text;
@@ -90,7 +87,7 @@ RunLogFile::RunLogFile(const std::filesystem::path& logsFolder, const std::strin
     error_ = "Cannot write the log file: " + why;
     return;
   }
-  Prune(logsFolder, keepDays);
+  RemoveOldFiles(logsFolder, keepDays, IsDayFileName);
   Write("=== " + Now("%Y-%m-%d %H:%M:%S") + " run started (" + frontEnd + "): " + DescribeOptions(options));
 }
 
@@ -110,10 +107,14 @@ void RunLogFile::ErrorLine(const std::string& line, const std::string& cause) {
   Write("    cause: " + cause);
 }
 
-void RunLogFile::RunEnded(const RunSummary& s) {
+std::string RunEndedText(const RunSummary& s) {
   const char* how = s.end == RunEnd::Complete ? "complete" : s.end == RunEnd::Stopped ? "stopped" : "connection lost";
-  Write("=== " + Now("%Y-%m-%d %H:%M:%S") + " run ended: " + how + ", " + std::to_string(s.productsDone) + " of " +
-        std::to_string(s.products) + " products walked, " + std::to_string(s.productsFailed) + " failed");
+  return std::string(how) + ", " + std::to_string(s.productsDone) + " of " + std::to_string(s.products) +
+         " products walked, " + std::to_string(s.productsFailed) + " failed";
+}
+
+void RunLogFile::RunEnded(const RunSummary& s) {
+  Write("=== " + Now("%Y-%m-%d %H:%M:%S") + " run ended: " + RunEndedText(s));
 }
 
 void RunLogFile::RunFailed(const std::string& message) {

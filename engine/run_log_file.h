@@ -45,10 +45,20 @@ class RunLogFile final : public RunObserver {
   std::string error_, writeError_;
 };
 
+// Removes the files of `folder` that `ours` names and that were last written
+// more than `keepDays` days ago (0 keeps them all); never a link, whatever
+// it points at, and nothing else in the folder: it may hold the operator's
+// own files under similar names.
+void RemoveOldFiles(const std::filesystem::path& folder, int keepDays, bool (*ours)(const std::string& name));
+
 // The logs folder of a suite folder.
 inline std::filesystem::path LogsFolder(const std::filesystem::path& suiteFolder) { return suiteFolder / "logs"; }
 
 // The options of a run as one line of text.
 std::string DescribeOptions(const ResetOptions& options);
+
+// How a run's product loop ended, as one line of text ("complete, 12 of 12
+// products walked, 1 failed").
+std::string RunEndedText(const RunSummary& summary);
 
 }  // namespace avgcost

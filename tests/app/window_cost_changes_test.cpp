@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -13,6 +14,7 @@
 
 #include "app/cost_change_tab.h"
 #include "app/product_cost_chart.h"
+#include "engine/kept_report.h"
 #include "engine/run_log_file.h"
 #include "window_fixture.h"
 
@@ -61,9 +63,9 @@ TEST_F(WindowCostChanges, TheThirdTabFillsAfterARun) {
 }
 
 TEST_F(WindowCostChanges, ThePreviewBoxLeavesTheDesignedControlsWhereTheyAre) {
-  const std::map<const char*, QRect> designed{
-      {"CheckBox2", {16, 13, 78, 17}}, {"MaskEdit1", {94, 10, 82, 21}},   {"Edit1", {238, 11, 121, 21}},
-      {"RadioGroup1", {365, 2, 169, 35}}, {"CheckBox3", {16, 37, 77, 17}}, {"MaskEdit2", {94, 34, 82, 21}}};
+  const std::map<const char*, QRect> designed{{"CheckBox2", {16, 13, 78, 17}}, {"MaskEdit1", {94, 10, 82, 21}},
+                                              {"Edit1", {238, 11, 121, 21}},   {"RadioGroup1", {365, 2, 169, 35}},
+                                              {"CheckBox3", {16, 37, 77, 17}}, {"MaskEdit2", {94, 34, 82, 21}}};
   auto* preview = Find<QCheckBox>("CheckBoxPreview");
   EXPECT_EQ(preview->text(), "預覽");
   EXPECT_TRUE(preview->isVisible());
@@ -100,6 +102,37 @@ TEST_F(WindowCostChanges, ASingleProductRunFillsTheChart) {
   EXPECT_DOUBLE_EQ(chart->AverageSeries()->points().back().y(), 6);
   EXPECT_DOUBLE_EQ(chart->QuantitySeries()->points().back().y(), 20);
   EXPECT_EQ(chart->MovesSeries()->count(), 1);
+}
+
+TEST_F(WindowCostChanges, EachRunKeepsItsReportAndTheNextStartShowsIt) {
+  Find<QCheckBox>("CheckBoxPreview")->setChecked(true);
+  ClickConfirm();
+  ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  const auto logs = LogsFolder(folder_.Path());
+  const auto kept = LastKeptReport(logs);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(Find<QLabel>("KeptRun")->text().contains(QString::fromStdString(kept->filename().string())));
+  const LoadedReport loaded = LoadKeptReport(*kept);
+  EXPECT_EQ(loaded.products.size(), 3u);
+  EXPECT_EQ(loaded.info.program, "avgcost-reset");
+  EXPECT_TRUE(loaded.info.preview);
+  EXPECT_EQ(loaded.info.database, db_->Path());
+  EXPECT_EQ(loaded.info.ended, "complete, 3 of 3 products walked, 0 failed");
+
+  // From the error log, the failed products at a click.
+  QTest::mouseClick(Find<QPushButton>("ShowFailedProducts"), Qt::LeftButton);
+  EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentWidget()->objectName(), "TabSheetCostChanges");
+  EXPECT_TRUE(Find<QCheckBox>("FailedOnly")->isChecked());
+
+  MakeWindow();
+  Show();
+  auto* table = Find<QTableWidget>("CostTable");
+  EXPECT_EQ(table->rowCount(), 3);
+  EXPECT_FALSE(Find<QCheckBox>("FailedOnly")->isChecked());
+  auto* line = Find<QLabel>("KeptRun");
+  EXPECT_TRUE(line->isVisibleTo(&Window()));
+  EXPECT_TRUE(line->text().contains(QString::fromStdString(loaded.info.started))) << line->text().toStdString();
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("預覽"));
 }
 
 }  // namespace

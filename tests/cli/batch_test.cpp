@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "cli/batch_main.h"
+#include "engine/kept_report.h"
 #include "support/store_history.h"
 #include "support/test_files.h"
 
@@ -315,6 +316,28 @@ TEST_F(BatchTest, TheLogFileKeepsTheDaysTheSettingSays) {
   EXPECT_EQ(Batch({"--log-file"}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(old));
   unsetenv("AVGCOST_SUITE_DIR");
+}
+
+// With the day's log the batch keeps each run's report beside it, as the
+// window does; a preview's as well, and said to be one.
+TEST_F(BatchTest, TheLogFileKeepsEachRunsReportBesideIt) {
+  const auto logs = db.Folder() / "logs";
+  setenv("AVGCOST_SUITE_DIR", db.Folder().Path().c_str(), 1);
+  EXPECT_EQ(Batch({}).status, 0);
+  EXPECT_EQ(LastKeptReport(logs), std::nullopt);  // no log file, nothing kept
+  const Outcome o = Batch({"--log-file", "--preview", "--product", "P2"});
+  unsetenv("AVGCOST_SUITE_DIR");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto kept = LastKeptReport(logs);
+  ASSERT_TRUE(kept.has_value());
+  const LoadedReport loaded = LoadKeptReport(*kept);
+  ASSERT_EQ(loaded.products.size(), 1u);
+  EXPECT_EQ(loaded.products[0].productId, "P2");
+  EXPECT_EQ(loaded.info.program, "avgcost-batch");
+  EXPECT_TRUE(loaded.info.preview);
+  EXPECT_NE(loaded.info.options.find("product P2"), std::string::npos) << loaded.info.options;
+  EXPECT_EQ(loaded.info.database, db.Path());
+  EXPECT_EQ(loaded.info.ended, "complete, 1 of 1 products walked, 0 failed");
 }
 
 }  // namespace
