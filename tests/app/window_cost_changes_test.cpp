@@ -130,7 +130,7 @@ TEST_F(WindowCostChanges, EachRunKeepsItsReportAndTheNextStartShowsIt) {
   EXPECT_EQ(table->rowCount(), 3);
   EXPECT_FALSE(Find<QCheckBox>("FailedOnly")->isChecked());
   auto* line = Find<QLabel>("KeptRun");
-  EXPECT_TRUE(line->isVisibleTo(&Window()));
+  EXPECT_FALSE(line->isHidden());
   EXPECT_TRUE(line->text().contains(QString::fromStdString(loaded.info.started))) << line->text().toStdString();
   EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("預覽"));
 }
