@@ -253,7 +253,15 @@ bool CostChangeTab::OpenLogsFolder() {
   if (logsFolder_.empty()) return false;
   std::error_code ec;
   std::filesystem::create_directories(logsFolder_, ec);
-  return openFolder_(QUrl::fromLocalFile(QString::fromStdString(logsFolder_.string())));
+  if (openFolder_(QUrl::fromLocalFile(QString::fromStdString(logsFolder_.string())))) return true;
+  // No file manager took it (a bare desktop, a remote session): the path
+  // at least, to copy.
+  QMessageBox box(QMessageBox::Information, window()->windowTitle(),
+                  QStringLiteral("無法開啟資料夾 (the folder could not be opened):\n%1").arg(PathText(logsFolder_)),
+                  QMessageBox::Ok, this);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.exec();
+  return false;
 }
 
 bool CostChangeTab::ShowLastKeptReport() {
