@@ -170,24 +170,6 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
                             bool preview) {
   report_ = report;
   runLine_->hide();
-  QString summary = FromUtf8(CostReport::SummaryText(report_.Summary()));
-  if (preview) summary = QStringLiteral("預覽，未寫入任何資料: ") + summary;
-  ShowRows(summary);
-
-  if (trace.empty()) {
-    table_->setMaximumHeight(QWIDGETSIZE_MAX);
-    chart_->Clear();
-    chart_->hide();
-    return;
-  }
-  chart_->SetTrace(productId, trace);
-  chart_->show();
-  // One product: the table needs a line or two, the chart the rest.
-  const int tableHeight = table_->horizontalHeader()->height() + 2 * table_->verticalHeader()->defaultSectionSize() + 4;
-  table_->setMaximumHeight(tableHeight);
-}
-
-void CostChangeTab::ShowRows(const QString& summary) {
   const std::vector<CostReportRow> rows = report_.Rows();
   table_->setSortingEnabled(false);
   table_->clearContents();
@@ -223,9 +205,23 @@ void CostChangeTab::ShowRows(const QString& summary) {
   table_->setSortingEnabled(true);
   ApplyFailedFilter();
 
+  QString summary = FromUtf8(CostReport::SummaryText(report_.Summary()));
+  if (preview) summary = QStringLiteral("預覽，未寫入任何資料: ") + summary;
   summary_->setText(summary);
   save_->setEnabled(true);
   failedOnly_->setText(QStringLiteral("只顯示失敗 (%1)").arg(report_.Summary().failed));
+
+  if (trace.empty()) {
+    table_->setMaximumHeight(QWIDGETSIZE_MAX);
+    chart_->Clear();
+    chart_->hide();
+    return;
+  }
+  chart_->SetTrace(productId, trace);
+  chart_->show();
+  // One product: the table needs a line or two, the chart the rest.
+  const int tableHeight = table_->horizontalHeader()->height() + 2 * table_->verticalHeader()->defaultSectionSize() + 4;
+  table_->setMaximumHeight(tableHeight);
 }
 
 void CostChangeTab::ApplyFailedFilter() {

@@ -69,7 +69,6 @@ class CostChangeTab : public QWidget {
 
  private:
   void AskAndSave();
-  void ShowRows(const QString& summary);
   void ApplyFailedFilter();
 
   CostReport report_;
