@@ -15,6 +15,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/cost_summary_text.h"
 #include "app/product_cost_chart.h"
 #include "app/table_number.h"
 #include "settings/output_file.h"
@@ -138,9 +139,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   table_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
   table_->setSortingEnabled(true);
 
-  QString summary = FromUtf8(CostReport::SummaryText(report_.Summary()));
-  if (preview) summary = QStringLiteral("預覽，未寫入任何資料: ") + summary;
-  summary_->setText(summary);
+  summary_->setText(CostSummaryText(report_.Summary(), preview));
   save_->setEnabled(true);
 
   if (trace.empty()) {
