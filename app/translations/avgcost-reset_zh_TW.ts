@@ -7,10 +7,6 @@
         <source>reset %1, failed %2, changed by more than 1 %: %3, total stock value change: %4</source>
         <translation>重置 %1 項，失敗 %2 項，成本變動超過 1% 者 %3 項，庫存金額變動合計 %4</translation>
     </message>
-    <message>
-        <source>Preview, nothing was written: %1</source>
-        <translation>預覽，未寫入任何資料：%1</translation>
-    </message>
 </context>
 <context>
     <name>avgcost::MaskedDateEdit</name>
