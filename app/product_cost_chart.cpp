@@ -26,16 +26,27 @@ QDateTime LedgerDate(const std::string& text) {
   return {};
 }
 
-// A value axis over the span, its ticks on round numbers.
-void Span(QValueAxis* axis, double low, double high) {
+// A value axis over the span of the data, its ticks on round numbers
+// (multiples of 1, 2 or 5 times a power of ten) about `intervals` apart:
+// rounding the range itself instead could double it and flatten the line.
+void Span(QValueAxis* axis, double low, double high, int intervals) {
   const AxisSpan span = ValueAxisSpan(low, high);
   axis->setRange(span.low, span.high);
-  axis->applyNiceNumbers();
-  // Round ticks may reach past 0 where the values do not.
-  if (low >= 0 && axis->min() < 0) axis->setMin(0);
+  const double interval = RoundTickInterval((span.high - span.low) / intervals);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(interval);
+  axis->setLabelFormat(interval >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%g"));
 }
 
 }  // namespace
+
+double RoundTickInterval(double raw) {
+  if (!(raw > 0)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double fraction = raw / power;
+  return (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+}
 
 AxisSpan ValueAxisSpan(double low, double high) {
   // Room above and below the drawn values, so a flat line is not on the edge.
@@ -70,7 +81,6 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
   costAxis_->setTitleText(QStringLiteral("平均成本"));
   qtyAxis_ = new QValueAxis;
   qtyAxis_->setTitleText(QStringLiteral("庫存量"));
-  for (QValueAxis* axis : {costAxis_, qtyAxis_}) axis->setLabelFormat(QStringLiteral("%g"));
   // Each axis in its series' colour, so which line reads on which side is
   // plain without the legend.
   costAxis_->setLinePenColor(average_->color());
@@ -86,14 +96,10 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
       axis->setTitleFont(small);
     }
     chart_->legend()->setFont(small);
-    costAxis_->setTickCount(3);
-    qtyAxis_->setTickCount(3);
     dates_->setTickCount(4);
     // The dates speak for themselves; their title would cost a line.
     dates_->setTitleVisible(false);
   } else {
-    costAxis_->setTickCount(9);
-    qtyAxis_->setTickCount(9);
     dates_->setTickCount(7);
   }
   chart_->addAxis(dates_, Qt::AlignBottom);
@@ -214,8 +220,9 @@ void ProductCostChart::SetTrace(const QString& productId, const std::vector<Trac
   const qint64 day = 24 * 3600 * 1000LL;
   dates_->setRange(QDateTime::fromMSecsSinceEpoch(from - day, Qt::UTC),
                    QDateTime::fromMSecsSinceEpoch(std::max(to, from) + day, Qt::UTC));
-  Span(costAxis_, avgLow, avgHigh);
-  Span(qtyAxis_, std::min(qtyLow, 0.0), qtyHigh);
+  const int intervals = size_ == Size::Strip ? 3 : 8;
+  Span(costAxis_, avgLow, avgHigh, intervals);
+  Span(qtyAxis_, std::min(qtyLow, 0.0), qtyHigh, intervals);
 }
 
 }  // namespace avgcost

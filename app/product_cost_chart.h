@@ -26,6 +26,8 @@ struct AxisSpan {
   double low = 0, high = 0;
 };
 AxisSpan ValueAxisSpan(double low, double high);
+// The round step (1, 2 or 5 times a power of ten) at or above `raw`.
+double RoundTickInterval(double raw);
 
 class ProductCostChart : public QWidget {
   Q_OBJECT

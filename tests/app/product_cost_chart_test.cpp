@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QValueAxis>
+#include <utility>
 #include <vector>
 
 #include "app/product_cost_chart.h"
@@ -33,6 +34,11 @@ TEST(ValueAxisSpan, LeavesRoomButStaysAtZeroOrAboveForValuesThatAre) {
     else
       EXPECT_LT(span.low, c.low);
   }
+}
+
+TEST(RoundTickInterval, IsOneTwoOrFiveTimesAPowerOfTenAtOrAboveTheRawStep) {
+  const std::pair<double, double> cases[] = {{177, 200}, {265, 500}, {0.03, 0.05}, {1, 1}, {7.2, 10}, {1200, 2000}};
+  for (const auto& [raw, round] : cases) EXPECT_DOUBLE_EQ(RoundTickInterval(raw), round) << raw;
 }
 
 // A ledger of `costs` on successive days, 10 more pieces each row.
@@ -69,7 +75,14 @@ TEST_F(ProductCostChartTest, TheAxesAreTitledAndTheCostAxisFollowsTheData) {
   EXPECT_GE(chart_.CostAxis()->min(), 0);
   EXPECT_LE(chart_.CostAxis()->min(), 296.5);
   EXPECT_GE(chart_.CostAxis()->max(), 510);
-  EXPECT_LT(chart_.CostAxis()->max(), 1000) << "the axis spans the data, not a multiple of it";
+  // The axis spans the data with a little room, not a round multiple of it.
+  EXPECT_LE(chart_.CostAxis()->max(), 510 + 0.1 * (510 - 296.5));
+  EXPECT_GE(chart_.CostAxis()->min(), 296.5 - 0.1 * (510 - 296.5));
+  EXPECT_EQ(chart_.CostAxis()->tickType(), QValueAxis::TicksDynamic);
+  EXPECT_DOUBLE_EQ(chart_.CostAxis()->tickInterval(), RoundTickInterval(chart_.CostAxis()->tickInterval()));
+  // Costs from near 0 start the axis at 0, not below.
+  chart_.SetTrace(QStringLiteral("P000048"), Ledger({461.8, 16.889, 503.13}));
+  EXPECT_EQ(chart_.CostAxis()->min(), 0);
 
   // A negative average is drawn where it is.
   chart_.SetTrace(QStringLiteral("P000049"), Ledger({12, -3.5, 8}));
