@@ -7,8 +7,8 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 

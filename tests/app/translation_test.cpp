@@ -60,8 +60,7 @@ TEST(Translation, TheCostSummarySpeaksTheLocalesLanguageWithGroupedNumbers) {
 // Qt's own words (a message box's buttons, the save dialog) come from the
 // machine's Qt translations, which the package brings along.
 TEST(Translation, QtsOwnDialogsAndButtonsAreChineseWhereQtsTranslationsAreInstalled) {
-  const QString qtTexts =
-      QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_TW.qm");
+  const QString qtTexts = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_TW.qm");
   if (!QFileInfo::exists(qtTexts)) GTEST_SKIP() << qtTexts.toStdString() << " is missing (qt6-translations-l10n)";
   struct Text {
     const char* context;

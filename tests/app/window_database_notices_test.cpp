@@ -1,8 +1,8 @@
 // What the window says about the database beyond the run's own lines: an
 // opening that waits, and stock triggers a failed run could not switch on.
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTest>
 
 #include "db/opening_watch.h"
 #include "support/silent_server.h"

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
-#include <iostream>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +20,11 @@
 #include "db/round_cost.h"
 #include "db/value.h"
 #include "engine/reset_run.h"
+#include "settings/utf8_text.h"
 #include "support/recording_observer.h"
 #include "support/store_history.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
-#include "settings/utf8_text.h"
 
 namespace avgcost {
 namespace {
