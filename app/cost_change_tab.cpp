@@ -21,6 +21,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/cost_summary_text.h"
 #include "app/product_cost_chart.h"
 #include "app/table_number.h"
 #include "app/table_rows_text.h"
@@ -205,9 +206,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   table_->setSortingEnabled(true);
   ApplyFailedFilter();
 
-  QString summary = FromUtf8(CostReport::SummaryText(report_.Summary()));
-  if (preview) summary = QStringLiteral("預覽，未寫入任何資料: ") + summary;
-  summary_->setText(summary);
+  summary_->setText(CostSummaryText(report_.Summary(), preview));
   save_->setEnabled(true);
   failedOnly_->setText(QStringLiteral("只顯示失敗 (%1)").arg(report_.Summary().failed));
 

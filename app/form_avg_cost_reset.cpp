@@ -31,6 +31,7 @@
 #include "app/window_fonts.h"
 #include "db/connection_settings.h"
 #include "db/database_file.h"
+#include "db/opening_watch.h"
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
 #include "engine/no_product_matched.h"
@@ -118,6 +119,7 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   setAutoFillBackground(true);
   BuildControls();
   ConnectRunReports();
+  ShowOpeningNotices();
   // The designed outer size is 551 x 424 with a 4 px border and a 26 px
   // caption bar; Qt sizes the inside, which holds the three panels
   // (61 + 288 + 41 high).
@@ -133,6 +135,7 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
 TFormAvgCostReSet::~TFormAvgCostReSet() {
   // A run still going stops and ends before the connection it uses goes.
   delete controller_;
+  SetOpeningNoticeSink(nullptr);
   controller_ = nullptr;
   SetBusyCursor(false);
   if (auto* handle = windowHandle()) handle->removeEventFilter(this);
@@ -503,6 +506,7 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
     records.Failed(outcome.error.toStdString());
   else if (outcome.StoppedUnreported())
     records.Failed("stopped before the first product");
+  if (outcome.triggersLeftOff) records.Observer().InfoLine(TriggersLeftOffText().toStdString());
   if (outcome.summary) {
     if (const std::string none = NoProductMatchedLine(options, *outcome.summary); !none.empty()) {
       records.Observer().InfoLine(none);
@@ -561,7 +565,20 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   // The end of the run is in view, however the operator scrolled.
   infoFollower_->ShowEnd();
   errorFollower_->ShowEnd();
-  if (!outcome.error.isEmpty()) ShowError(tr("The run ended with an error:\n%1").arg(outcome.error));
+  // The batch says it too: the suite's other programs work without the
+  // stock triggers until they are on again.
+  const QString triggersOff = outcome.triggersLeftOff ? TriggersLeftOffText() : QString();
+  if (!triggersOff.isEmpty()) AppendInfo(triggersOff);
+  if (!outcome.error.isEmpty())
+    ShowError(tr("The run ended with an error:\n%1").arg(outcome.error) +
+              (triggersOff.isEmpty() ? QString() : QStringLiteral("\n\n") + triggersOff));
+  else if (!triggersOff.isEmpty())
+    ShowError(triggersOff);
+}
+
+QString TFormAvgCostReSet::TriggersLeftOffText() {
+  return tr("The seven stock triggers are still switched off: switching them on again failed. The next start of "
+            "either program, or the next run, switches them on again.");
 }
 
 void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
@@ -648,6 +665,16 @@ void TFormAvgCostReSet::StepProgress() {
   const double seconds = std::chrono::duration<double>(now - progressStart_).count();
   progressBar1_->setFormat(
       ProgressCaption(MeasureProgress(static_cast<std::size_t>(progressBar1_->value()), progressTotal_, seconds)));
+}
+
+// An opening of the database that waits says so in the information log
+// too. The line comes from the watch's thread; it already went to standard
+// error there.
+void TFormAvgCostReSet::ShowOpeningNotices() {
+  SetOpeningNoticeSink([this](const std::string& line) {
+    QMetaObject::invokeMethod(
+        this, [this, text = FromUtf8(line)] { infoFollower_->Append(text); }, Qt::QueuedConnection);
+  });
 }
 
 void TFormAvgCostReSet::ShowPreparation(PreparationStep step) {

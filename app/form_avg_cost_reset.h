@@ -79,6 +79,9 @@ class TFormAvgCostReSet : public QWidget {
   void SpeedButton6Click();
   void SpeedButton7Click();
 
+  // Said when a run could not switch the stock triggers on again.
+  static QString TriggersLeftOffText();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -108,6 +111,7 @@ class TFormAvgCostReSet : public QWidget {
   void SetProgressMax(qsizetype max);
   void StepProgress();
   void ShowPreparation(PreparationStep step);
+  void ShowOpeningNotices();
 
   WindowEnvironment environment_;
   SuiteSettings suite_;

@@ -6,8 +6,9 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScatterSeries>
-#include <QValueAxis>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -25,19 +26,42 @@ QDateTime LedgerDate(const std::string& text) {
   return {};
 }
 
-// Room above and below the drawn values, so a flat line is not on the edge.
-void Span(QValueAxis* axis, double low, double high) {
-  const double margin = std::max((high - low) * 0.08, std::max(std::abs(high), 1.0) * 0.02);
-  axis->setRange(low - margin, high + margin);
-  axis->applyNiceNumbers();
+// A value axis over the span of the data, its ticks on round numbers
+// (multiples of 1, 2 or 5 times a power of ten) about `intervals` apart:
+// rounding the range itself instead could double it and flatten the line.
+void Span(QValueAxis* axis, double low, double high, int intervals) {
+  const AxisSpan span = ValueAxisSpan(low, high);
+  axis->setRange(span.low, span.high);
+  const double interval = RoundTickInterval((span.high - span.low) / intervals);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(interval);
+  axis->setLabelFormat(interval >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%g"));
 }
 
 }  // namespace
 
-ProductCostChart::ProductCostChart(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("ProductCostChart"));
+double RoundTickInterval(double raw) {
+  if (!(raw > 0)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double fraction = raw / power;
+  return (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+}
+
+AxisSpan ValueAxisSpan(double low, double high) {
+  // Room above and below the drawn values, so a flat line is not on the edge.
+  const double margin = std::max((high - low) * 0.08, std::max(std::abs(high), 1.0) * 0.02);
+  AxisSpan span{low - margin, high + margin};
+  if (low >= 0) span.low = std::max(span.low, 0.0);
+  return span;
+}
+
+ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent), size_(size) {
+  setObjectName(size == Size::Strip ? QStringLiteral("ProductCostChart") : QStringLiteral("ProductCostChartLarge"));
   chart_ = new QChart;
-  chart_->legend()->setAlignment(Qt::AlignBottom);
+  // Above the plot, beside the title: below it, in the short strip, it
+  // took the room of the lines.
+  chart_->legend()->setAlignment(Qt::AlignTop);
   chart_->setMargins(QMargins(2, 2, 2, 2));
   average_ = new QLineSeries;
   average_->setName(QStringLiteral("平均成本"));
@@ -45,32 +69,117 @@ ProductCostChart::ProductCostChart(QWidget* parent) : QWidget(parent) {
   quantity_->setName(QStringLiteral("庫存量"));
   moves_ = new QScatterSeries;
   moves_->setName(QStringLiteral("進貨 / 組合產出"));
-  moves_->setMarkerSize(8);
+  moves_->setMarkerSize(size == Size::Strip ? 7 : 9);
   chart_->addSeries(quantity_);
   chart_->addSeries(average_);
   chart_->addSeries(moves_);
+
+  dates_ = new QDateTimeAxis;
+  dates_->setFormat(QStringLiteral("yyyy/MM/dd"));
+  dates_->setTitleText(QStringLiteral("帳日期"));
+  costAxis_ = new QValueAxis;
+  costAxis_->setTitleText(QStringLiteral("平均成本"));
+  qtyAxis_ = new QValueAxis;
+  qtyAxis_->setTitleText(QStringLiteral("庫存量"));
+  // Each axis in its series' colour, so which line reads on which side is
+  // plain without the legend.
+  costAxis_->setLinePenColor(average_->color());
+  qtyAxis_->setLinePenColor(quantity_->color());
+  if (size == Size::Strip) {
+    // The strip under the table is short: few, small labels and titles, or
+    // Qt elides every one of them.
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(dates_), static_cast<QAbstractAxis*>(costAxis_),
+                                static_cast<QAbstractAxis*>(qtyAxis_)}) {
+      axis->setLabelsFont(small);
+      axis->setTitleFont(small);
+    }
+    chart_->legend()->setFont(small);
+    dates_->setTickCount(4);
+    // The dates speak for themselves; their title would cost a line.
+    dates_->setTitleVisible(false);
+  } else {
+    dates_->setTickCount(7);
+  }
+  chart_->addAxis(dates_, Qt::AlignBottom);
+  chart_->addAxis(costAxis_, Qt::AlignLeft);
+  chart_->addAxis(qtyAxis_, Qt::AlignRight);
+  for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(average_), static_cast<QAbstractSeries*>(moves_)}) {
+    series->attachAxis(dates_);
+    series->attachAxis(costAxis_);
+  }
+  quantity_->attachAxis(dates_);
+  quantity_->attachAxis(qtyAxis_);
+
   view_ = new QChartView(chart_, this);
   view_->setRenderHint(QPainter::Antialiasing);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  if (size == Size::Strip) {
+    larger_ = new QToolButton(view_);
+    larger_->setObjectName(QStringLiteral("ShowLargerChart"));
+    larger_->setText(QStringLiteral("放大"));
+    larger_->setToolTip(QStringLiteral("在另一個可調整大小的視窗中顯示圖表"));
+    larger_->setAutoRaise(true);
+    connect(larger_, &QToolButton::clicked, this, &ProductCostChart::ShowLarger);
+  } else {
+    resize(960, 600);
+  }
   Clear();
+}
+
+void ProductCostChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceLargerButton();
+}
+
+// In the top right corner, in the title's line, clear of the plot.
+void ProductCostChart::PlaceLargerButton() {
+  if (!larger_) return;
+  larger_->adjustSize();
+  larger_->move(view_->width() - larger_->width() - 2, 2);
+  larger_->raise();
 }
 
 void ProductCostChart::Clear() {
+  ClearSeries();
+  if (largerChart_) largerChart_->close();
+}
+
+void ProductCostChart::ClearSeries() {
+  productId_.clear();
+  points_.clear();
   average_->clear();
   quantity_->clear();
   moves_->clear();
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
   chart_->setTitle(QString());
 }
 
+void ProductCostChart::ShowLarger() {
+  if (!largerChart_) {
+    // A window of its own, closed with the main one and resizable.
+    largerChart_ = new ProductCostChart(this, Size::Window);
+    largerChart_->setWindowFlag(Qt::Window);
+    largerChart_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  largerChart_->SetTrace(productId_, points_);
+  largerChart_->show();
+  largerChart_->raise();
+  largerChart_->activateWindow();
+}
+
 void ProductCostChart::SetTrace(const QString& productId, const std::vector<TracePoint>& points) {
-  Clear();
-  chart_->setTitle(productId);
+  ClearSeries();
+  productId_ = productId;
+  points_ = points;
+  if (size_ == Size::Window) {
+    chart_->setTitle(productId);
+    setWindowTitle(QStringLiteral("平均成本與庫存量 - %1").arg(productId));
+  }
+  // The strip's product is in the table's row right above it.
+  if (largerChart_) largerChart_->SetTrace(productId, points);
   QList<QPointF> average, quantity, moves;
   double avgLow = 0, avgHigh = 0, qtyLow = 0, qtyHigh = 0;
   qint64 last = 0;
@@ -107,37 +216,13 @@ void ProductCostChart::SetTrace(const QString& productId, const std::vector<Trac
   moves_->replace(moves);
   if (points.empty()) return;
 
-  auto* dates = new QDateTimeAxis;
-  dates->setFormat(QStringLiteral("yyyy/MM/dd"));
-  dates->setTickCount(5);
   const qint64 from = average.front().x(), to = average.back().x();
   const qint64 day = 24 * 3600 * 1000LL;
-  dates->setRange(QDateTime::fromMSecsSinceEpoch(from - day, Qt::UTC),
-                  QDateTime::fromMSecsSinceEpoch(std::max(to, from) + day, Qt::UTC));
-  auto* costAxis = new QValueAxis;
-  Span(costAxis, avgLow, avgHigh);
-  auto* qtyAxis = new QValueAxis;
-  Span(qtyAxis, std::min(qtyLow, 0.0), qtyHigh);
-  // The chart sits in a short strip under the table: few, small labels,
-  // or Qt elides every one of them.
-  QFont small = font();
-  small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
-  for (QValueAxis* axis : {costAxis, qtyAxis}) {
-    axis->setTickCount(3);
-    axis->setLabelFormat(QStringLiteral("%g"));
-    axis->setLabelsFont(small);
-  }
-  dates->setLabelsFont(small);
-  dates->setTickCount(4);
-  chart_->addAxis(dates, Qt::AlignBottom);
-  chart_->addAxis(costAxis, Qt::AlignLeft);
-  chart_->addAxis(qtyAxis, Qt::AlignRight);
-  for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(average_), static_cast<QAbstractSeries*>(moves_)}) {
-    series->attachAxis(dates);
-    series->attachAxis(costAxis);
-  }
-  quantity_->attachAxis(dates);
-  quantity_->attachAxis(qtyAxis);
+  dates_->setRange(QDateTime::fromMSecsSinceEpoch(from - day, Qt::UTC),
+                   QDateTime::fromMSecsSinceEpoch(std::max(to, from) + day, Qt::UTC));
+  const int intervals = size_ == Size::Strip ? 3 : 8;
+  Span(costAxis_, avgLow, avgHigh, intervals);
+  Span(qtyAxis_, std::min(qtyLow, 0.0), qtyHigh, intervals);
 }
 
 }  // namespace avgcost

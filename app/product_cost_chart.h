@@ -1,7 +1,10 @@
 #pragma once
 // One product's ledger drawn: the running average after every row and the
 // on-hand quantity against the ledger dates, with the rows that move the
-// average (purchases, assembly outputs) marked.
+// average (purchases, assembly outputs) marked. In its strip under the
+// table it is small; a button opens the same chart in a window of its own
+// that the operator can make as large as the screen.
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -9,30 +12,66 @@
 
 class QChart;
 class QChartView;
+class QDateTimeAxis;
 class QLineSeries;
 class QScatterSeries;
+class QToolButton;
+class QValueAxis;
 
 namespace avgcost {
+
+// The span a value axis shows for values from `low` to `high`: some room
+// on both sides, but never below 0 for values that are all 0 or more.
+struct AxisSpan {
+  double low = 0, high = 0;
+};
+AxisSpan ValueAxisSpan(double low, double high);
+// The round step (1, 2 or 5 times a power of ten) at or above `raw`.
+double RoundTickInterval(double raw);
 
 class ProductCostChart : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ProductCostChart(QWidget* parent = nullptr);
+  enum class Size { Strip, Window };
+  explicit ProductCostChart(QWidget* parent = nullptr, Size size = Size::Strip);
 
   void SetTrace(const QString& productId, const std::vector<TracePoint>& points);
   void Clear();
+  // Opens (or raises) the chart's own window, which follows later traces.
+  void ShowLarger();
 
+  QChart* Chart() const { return chart_; }
   QLineSeries* AverageSeries() const { return average_; }
   QLineSeries* QuantitySeries() const { return quantity_; }
   QScatterSeries* MovesSeries() const { return moves_; }
+  QDateTimeAxis* DateAxis() const { return dates_; }
+  QValueAxis* CostAxis() const { return costAxis_; }
+  QValueAxis* QuantityAxis() const { return qtyAxis_; }
+  QToolButton* LargerButton() const { return larger_; }
+  // The chart in its own window while that is open, else nullptr.
+  ProductCostChart* LargerChart() const { return largerChart_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void PlaceLargerButton();
+  void ClearSeries();
+
+  Size size_;
+  QString productId_;
+  std::vector<TracePoint> points_;
   QChart* chart_ = nullptr;
   QChartView* view_ = nullptr;
   QLineSeries* average_ = nullptr;
   QLineSeries* quantity_ = nullptr;
   QScatterSeries* moves_ = nullptr;
+  QDateTimeAxis* dates_ = nullptr;
+  QValueAxis* costAxis_ = nullptr;
+  QValueAxis* qtyAxis_ = nullptr;
+  QToolButton* larger_ = nullptr;
+  QPointer<ProductCostChart> largerChart_;
 };
 
 }  // namespace avgcost

@@ -26,6 +26,10 @@ struct RunOutcome {
   // The error that ended the run, for the operator; empty when none did.
   QString error;
   bool stopRequested = false;
+  // The run switched the stock triggers off and could not switch them on
+  // again: the suite's other programs work without them until the next
+  // start or run switches them on.
+  bool triggersLeftOff = false;
   // A stop ended it before the product loop, and the run had no chance to
   // say so itself.
   bool StoppedUnreported() const { return stopRequested && error.isEmpty() && !summary; }

@@ -2,7 +2,13 @@
 
 #include <ibase.h>
 
+#include <charconv>
+#include <deque>
+#include <string_view>
+#include <vector>
+
 #include "settings/big5.h"
+#include "settings/utf8_text.h"
 
 namespace avgcost {
 
@@ -24,22 +30,82 @@ bool IsConnectionLost(const IStatus* status) {
   return false;
 }
 
+// Marks an argument's place in the formatted text; no message holds them.
+constexpr char kPartStart = '\x01';
+constexpr char kPartEnd = '\x02';
+
+// What the engine quotes is in the attachment's character set, Big5, but
+// for a file name, which it was given as UTF-8: a text that is no Big5 but
+// valid UTF-8 is that.
+std::string EngineText(std::string_view bytes) {
+  std::string big5 = FromBig5(Big5Text(std::string(bytes)));
+  if (big5.find("\xEF\xBF\xBD") != std::string::npos && IsValidUtf8(bytes)) return std::string(bytes);
+  return big5;
+}
+
+// The formatted text with each placeholder replaced by its decoded
+// argument; the message texts around them are the engine's own (Big5).
+std::string WithParts(std::string_view text, const std::vector<std::string>& parts) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t start = text.find(kPartStart, from);
+    const std::size_t end = start == std::string_view::npos ? start : text.find(kPartEnd, start);
+    if (end == std::string_view::npos) break;
+    out += FromBig5(Big5Text(std::string(text.substr(from, start - from))));
+    std::size_t index = parts.size();
+    std::from_chars(text.data() + start + 1, text.data() + end, index);
+    if (index < parts.size()) out += parts[index];
+    from = end + 1;
+  }
+  if (from < text.size()) out += FromBig5(Big5Text(std::string(text.substr(from))));
+  return out;
+}
+
 }  // namespace
 
 std::string FormatStatus(const IStatus* status) {
-  char buffer[2048];
-  Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, const_cast<IStatus*>(status));
-  // Firebird writes one clause a line, each after the first led by '-'.
-  std::string text;
-  for (const char* p = buffer; *p; ++p) {
-    if (*p == '\n') {
-      if (p[1] == '-') ++p;
-      if (p[1]) text += ' ';
-      continue;
+  // Each argument is decoded in its own encoding before it is formatted in;
+  // the copy the formatter walks holds a placeholder in its place.
+  std::vector<ISC_STATUS> copy;
+  std::deque<std::string> marks;  // the placeholders the copy points to
+  std::vector<std::string> parts;
+  const auto mark = [&](std::string part) {
+    marks.push_back(std::string(1, kPartStart) + std::to_string(parts.size()) + kPartEnd);
+    parts.push_back(std::move(part));
+    copy.push_back(reinterpret_cast<ISC_STATUS>(marks.back().c_str()));
+  };
+  const ISC_STATUS* v = Vector(status);
+  std::size_t i = 0;
+  while (v[i] != isc_arg_end) {
+    const ISC_STATUS type = v[i];
+    if (type == isc_arg_string || type == isc_arg_interpreted) {
+      copy.push_back(type);
+      mark(EngineText(reinterpret_cast<const char*>(v[i + 1])));
+    } else if (type == isc_arg_cstring) {
+      copy.push_back(isc_arg_string);
+      mark(EngineText(std::string_view(reinterpret_cast<const char*>(v[i + 2]), static_cast<std::size_t>(v[i + 1]))));
+    } else if (type == isc_arg_unix) {
+      // Firebird would look the errno up itself, in the process's encoding.
+      copy.push_back(isc_arg_interpreted);
+      mark(SystemErrorText(static_cast<int>(v[i + 1])));
+    } else {
+      copy.push_back(type);
+      copy.push_back(v[i + 1]);
     }
-    text += *p;
+    i += type == isc_arg_cstring ? 3 : 2;
   }
-  return FromBig5(Big5Text(std::move(text)));
+  copy.push_back(isc_arg_end);
+
+  // One clause at a time, joined into one line.
+  std::string text;
+  char buffer[2048];
+  const ISC_STATUS* walk = copy.data();
+  while (fb_interpret(buffer, sizeof buffer, &walk) > 0) {
+    if (!text.empty()) text += ' ';
+    text += buffer;
+  }
+  return WithParts(text, parts);
 }
 
 bool HasCode(const IStatus* status, ISC_STATUS code) {

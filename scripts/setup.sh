@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev googletest
   libpugixml-dev libcli11-dev libfmt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools
-  qt6-charts-dev libqt6opengl6-dev
+  qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   fonts-noto-cjk xvfb xauth
   clang-14 libclang-rt-14-dev llvm-14
   dpkg-dev help2man lintian desktop-file-utils man-db
@@ -34,6 +34,14 @@ for loc in de_DE ps_AF; do
   if ! locale -a 2>/dev/null | grep -qix "$loc\.utf-\?8"; then
     if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
     $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
+# Traditional Chinese in UTF-8 and in Big5, for the tests that check a
+# database message quoting the system's own error text stays readable.
+for charset in UTF-8 BIG5; do
+  if ! locale -a 2>/dev/null | grep -qix "zh_TW\.$(tr -d - <<<"$charset")"; then
+    if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+    $SUDO localedef -i zh_TW -f "$charset" "zh_TW.$charset"
   fi
 done
 

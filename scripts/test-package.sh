@@ -49,6 +49,7 @@ depends=$(field Depends)
 for dep in libfbclient2 firebird3.0-server-core fonts-noto-cjk libqt6widgets6 libqt6gui6 libqt6core6; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
+[ "$(field Recommends)" = "qt6-translations-l10n" ] || fail "Recommends $(field Recommends), not qt6-translations-l10n"
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort >"$work/contents"
 for f in /usr/bin/avgcost-batch /usr/bin/avgcost-demo /usr/bin/avgcost-reset \
   /usr/share/man/man1/avgcost-batch.1.gz /usr/share/man/man1/avgcost-reset.1.gz \

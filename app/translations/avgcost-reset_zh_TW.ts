@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW">
 <context>
+    <name>avgcost::CostChangeTab</name>
+    <message>
+        <source>reset %1, failed %2, changed by more than 1 %: %3, total stock value change: %4</source>
+        <translation>重置 %1 項，失敗 %2 項，成本變動超過 1% 者 %3 項，庫存金額變動合計 %4</translation>
+    </message>
+</context>
+<context>
     <name>avgcost::MaskedDateEdit</name>
     <message>
         <source>Enter the four digits of the year, or clear the date.</source>
@@ -27,6 +34,10 @@
 %1</source>
         <translation>前次重置未完成時停用的庫存觸發程序無法重新啟用：
 %1</translation>
+    </message>
+    <message>
+        <source>The seven stock triggers are still switched off: switching them on again failed. The next start of either program, or the next run, switches them on again.</source>
+        <translation>七個庫存觸發程序仍在停用狀態：重新啟用失敗。下次啟動本視窗或批次程式，或下次重置時，會再重新啟用。</translation>
     </message>
     <message>
         <source>The run could not start:

@@ -4,19 +4,27 @@
 // machine lacks it (scripts/setup.sh generates both).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "db/connection.h"
+#include "db/db_error.h"
 #include "db/number_text.h"
 #include "db/round_cost.h"
 #include "db/value.h"
 #include "engine/reset_run.h"
+#include "settings/utf8_text.h"
 #include "support/recording_observer.h"
 #include "support/store_history.h"
+#include "support/temp_dir.h"
+#include "support/test_database.h"
 
 namespace avgcost {
 namespace {
@@ -83,6 +91,54 @@ INSTANTIATE_TEST_SUITE_P(DecimalMark, UnderLocale, ::testing::Values("de_DE.UTF-
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
                          });
+
+struct SystemTextCase {
+  const char* locale;
+  const char* osText;  // the system's text for a missing file, as UTF-8
+};
+
+// A database message quotes the system's error text in the process's own
+// encoding and the file name as it was given: each part reaches the message
+// readable, whatever the locale.
+TEST(DatabaseMessages, TheSystemsErrorTextAndTheFileNameStayReadableInEveryLocale) {
+  const SystemTextCase cases[] = {
+      {"zh_TW.UTF-8", "沒有此一檔案或目錄"},
+      {"zh_TW.BIG5", "沒有此一檔案或目錄"},
+      {"C.UTF-8", "No such file or directory"},
+  };
+  test::TempDir folder;
+  const std::string missing = (folder.Path() / "門市資料" / "suite.fdb").string();
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  // LANGUAGE would choose the system's texts over the locale.
+  const char* language = std::getenv("LANGUAGE");
+  const std::optional<std::string> savedLanguage = language ? std::optional<std::string>(language) : std::nullopt;
+  unsetenv("LANGUAGE");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    if (!std::setlocale(LC_ALL, c.locale)) {
+      std::cout << c.locale << " is not installed: not tried\n";
+      continue;
+    }
+    std::string message;
+    try {
+      Connection connection(test::EmbeddedSettings(missing));
+      connection.Open();
+      ADD_FAILURE() << "a missing file opened";
+    } catch (const ConnectError& e) {
+      message = e.what();
+    }
+    EXPECT_TRUE(IsValidUtf8(message)) << message;
+    EXPECT_EQ(message.find("\xEF\xBF\xBD"), std::string::npos) << message;
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+    EXPECT_NE(message.find("Error while trying to open file"), std::string::npos) << message;
+    // The translation of the system's text is there where the machine has it.
+    const std::string osText = SystemErrorText(ENOENT);
+    EXPECT_TRUE(osText == c.osText || osText == "No such file or directory") << osText;
+    EXPECT_NE(message.find(osText), std::string::npos) << message;
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+  if (savedLanguage) setenv("LANGUAGE", savedLanguage->c_str(), 1);
+}
 
 }  // namespace
 }  // namespace avgcost

@@ -1,0 +1,22 @@
+#include "app/cost_summary_text.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "app/table_number.h"
+
+namespace avgcost {
+
+QString CostSummaryText(const CostReportSummary& s, bool preview) {
+  const QLocale locale;
+  const auto count = [&](std::size_t n) { return locale.toString(static_cast<qulonglong>(n)); };
+  const QString summary =
+      QCoreApplication::translate("avgcost::CostChangeTab",
+                                  "reset %1, failed %2, changed by more than 1 %: %3, total stock value change: %4")
+          .arg(count(s.reset), count(s.failed), count(s.changedOverOnePercent),
+               TableNumber(s.totalValueChange, NumberKind::Value, locale));
+  // The preview's words are the "預覽" box's, Chinese as the box is.
+  return preview ? QStringLiteral("預覽，未寫入任何資料: ") + summary : summary;
+}
+
+}  // namespace avgcost
