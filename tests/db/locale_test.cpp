@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/number_text.h"
-#include "db/round_cost.h"
 #include "db/value.h"
 #include "engine/reset_run.h"
+#include "engine/round_cost.h"
 #include "support/recording_observer.h"
 #include "support/store_history.h"
 
