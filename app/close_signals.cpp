@@ -11,7 +11,7 @@
 #include <QSocketNotifier>
 #include <system_error>
 
-#include "engine/stop_signal_set.h"
+#include "process/stop_signal_set.h"
 
 namespace avgcost {
 namespace {
@@ -22,7 +22,8 @@ Q_LOGGING_CATEGORY(lcDialogs, "avgcost.dialog", QtWarningMsg)
 // Cancels the dialog once its own event loop runs (a dialog being shown has
 // not started it yet).
 void GiveWay(QDialog* dialog) {
-  QMetaObject::invokeMethod(dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
 }
 
 }  // namespace

@@ -506,7 +506,6 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
     records.Failed(outcome.error.toStdString());
   else if (outcome.StoppedUnreported())
     records.Failed("stopped before the first product");
-  if (outcome.triggersLeftOff) records.Observer().InfoLine(TriggersLeftOffText().toStdString());
   if (outcome.summary) {
     if (const std::string none = NoProductMatchedLine(options, *outcome.summary); !none.empty()) {
       records.Observer().InfoLine(none);
@@ -565,10 +564,11 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   // The end of the run is in view, however the operator scrolled.
   infoFollower_->ShowEnd();
   errorFollower_->ShowEnd();
-  // The batch says it too: the suite's other programs work without the
-  // stock triggers until they are on again.
-  const QString triggersOff = outcome.triggersLeftOff ? TriggersLeftOffText() : QString();
-  if (!triggersOff.isEmpty()) AppendInfo(triggersOff);
+  // The information log names them already; the suite's other programs
+  // work without them until they are on again, so the operator is told in
+  // a message too.
+  const QString triggersOff =
+      outcome.triggersLeftOff.empty() ? QString() : TriggersLeftOffText(FromUtf8(outcome.triggersLeftOff));
   if (!outcome.error.isEmpty())
     ShowError(tr("The run ended with an error:\n%1").arg(outcome.error) +
               (triggersOff.isEmpty() ? QString() : QStringLiteral("\n\n") + triggersOff));
@@ -576,9 +576,10 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
     ShowError(triggersOff);
 }
 
-QString TFormAvgCostReSet::TriggersLeftOffText() {
-  return tr("The seven stock triggers are still switched off: switching them on again failed. The next start of "
-            "either program, or the next run, switches them on again.");
+QString TFormAvgCostReSet::TriggersLeftOffText(const QString& which) {
+  return tr("Switching the stock triggers on again failed: %1. The next start of either program, or the next run, "
+            "switches them on again.")
+      .arg(which);
 }
 
 void TFormAvgCostReSet::SetInputBlocked(bool blocked) {

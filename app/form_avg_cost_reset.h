@@ -80,7 +80,7 @@ class TFormAvgCostReSet : public QWidget {
   void SpeedButton7Click();
 
   // Said when a run could not switch the stock triggers on again.
-  static QString TriggersLeftOffText();
+  static QString TriggersLeftOffText(const QString& which);
 
  protected:
   void showEvent(QShowEvent* event) override;

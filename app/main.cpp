@@ -9,7 +9,7 @@
 #include "app/close_signals.h"
 #include "app/form_avg_cost_reset.h"
 #include "app/translation.h"
-#include "engine/stop_signal_set.h"
+#include "process/stop_signal_set.h"
 
 int main(int argc, char* argv[]) {
   // Before any thread exists and before the database client is loaded:

@@ -118,7 +118,7 @@ void RunController::Finish() {
   if (worker_.joinable()) worker_.join();
   outcome_.error = cancelled_ && outcome_.stopRequested ? QString() : failure_;
   cancelled_ = false;
-  outcome_.triggersLeftOff = run_->TriggersLeftOff();
+  outcome_.triggersLeftOff = run_->TriggersLeftOffText();
   run_.reset();
   running_ = false;
   emit Ended(outcome_);

@@ -29,7 +29,7 @@ struct RunOutcome {
   // The run switched the stock triggers off and could not switch them on
   // again: the suite's other programs work without them until the next
   // start or run switches them on.
-  bool triggersLeftOff = false;
+  std::string triggersLeftOff;  // which stock triggers the run left off; empty: none
   // A stop ended it before the product loop, and the run had no chance to
   // say so itself.
   bool StoppedUnreported() const { return stopRequested && error.isEmpty() && !summary; }

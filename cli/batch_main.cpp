@@ -45,14 +45,13 @@ struct Ending {
   std::string text;
 };
 
-Ending EndingOf(const RunSummary& summary, const std::string& failure, int failureStatus, bool triggersLeftOff,
-                const std::string& database) {
+Ending EndingOf(const RunSummary& summary, const std::string& failure, int failureStatus,
+                const std::string& triggersLeftOff, const std::string& database) {
   if (!failure.empty()) {
     std::string text = "avgcost-batch: the run failed: " + failure + "\n";
-    if (triggersLeftOff)
-      text +=
-          "avgcost-batch: the seven stock triggers are still switched off; the next start of either program, or "
-          "the next run, switches them on again.\n";
+    if (!triggersLeftOff.empty())
+      text += "avgcost-batch: " + triggersLeftOff +
+              "; the next start of either program, or the next run, switches them on again.\n";
     return {failureStatus, text};
   }
   // An embedded database whose file went away took the run's work with it.
@@ -78,23 +77,18 @@ ConnectionSettings ResolveConnection(const BatchOptions& o) {
   return ResolveConnectionSettings(DefaultConnectionsFile(), o.connection, o.database);
 }
 
-}  // namespace
-
-int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  ParsedCommandLine parsed = ParseBatchCommandLine(args);
-  if (parsed.exitNow) {
-    std::fputs(parsed.output.c_str(), *parsed.exitNow == kExitOk ? out : err);
-    return *parsed.exitNow;
-  }
-  const BatchOptions& batch = parsed.options;
-
-  SuiteSettings suite;
-  std::string settingsError;
+// The database the run works on, once the suite settings were read (their
+// error is kept: the repair of a killed run needs only the database) and no
+// output would land on anything the tool must not write over. Without one,
+// `status` says how the batch ends.
+std::unique_ptr<Connection> OpenForRun(const BatchOptions& batch, SuiteSettings& suite, std::string& settingsError,
+                                       std::FILE* err, int& status) {
   std::unique_ptr<Connection> connection;
   auto failed = [&](const std::exception& e) {
     if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
     std::fprintf(err, "avgcost-batch: %s\n", e.what());
-    return FailureStatus(e);
+    status = FailureStatus(e);
+    return nullptr;
   };
   try {
     try {
@@ -108,18 +102,22 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   } catch (const std::exception& e) {
     return failed(e);
   }
-  // Before the database opens: an output that would land on it, or on
-  // anything else the tool must not write over, is refused.
   if (std::string refused = RefusedOutputs(batch, connection->Settings().database); !refused.empty()) {
     std::fprintf(err, "avgcost-batch: %s\n", refused.c_str());
-    return kExitUsage;
+    status = kExitUsage;
+    return nullptr;
   }
   try {
     connection->Open();
   } catch (const std::exception& e) {
     return failed(e);
   }
+  return connection;
+}
 
+// The run on the open database, its outputs and its ending.
+int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite, const std::string& settingsError,
+          std::FILE* out, std::FILE* err) {
   // With the report or the trace on standard output the information log
   // goes only to the log file.
   const bool csvToOut = batch.reportFile == "-" || batch.traceFile == "-";
@@ -134,7 +132,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     // The repair of a killed run needs only the database: it is done
     // whatever the settings say.
     try {
-      StatementRunner runner(*connection);
+      StatementRunner runner(db);
       RestoreAbandonedTriggers(runner, terminal);
     } catch (const std::exception& e) {
       std::fprintf(err, "avgcost-batch: %s\n", e.what());
@@ -148,7 +146,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   RunRecords records;
   std::unique_ptr<RunLogFile> logFile;
   const int keepDays = batch.logKeepDays.value_or(LogKeepDaysFromEnvironment());
-  KeptRunInfo keptRun = StartKeptRun("avgcost-batch", options, connection->Settings().database);
+  KeptRunInfo keptRun = StartKeptRun("avgcost-batch", options, db.Settings().database);
   if (batch.logFile) {
     logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options, keepDays);
     if (!logFile->Error().empty()) std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
@@ -161,7 +159,7 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   }
   ObserverFan fan(observers);
 
-  ResetRun run(*connection, fan, suite.costTax);
+  ResetRun run(db, fan, suite.costTax);
   struct Attached {
     explicit Attached(ResetRun& run) { stop_signals::Attach(run); }
     ~Attached() { stop_signals::Detach(); }
@@ -183,8 +181,8 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     std::fprintf(err, "avgcost-batch: %s\n", none.c_str());
   }
   terminal.ClearBar();
-  const std::string& database = connection->Settings().database;
-  Ending ending = EndingOf(summary, failure, failureStatus, run.TriggersLeftOff(), database);
+  const std::string& database = db.Settings().database;
+  Ending ending = EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database);
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.
@@ -203,6 +201,23 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   if (logFile && !logFile->WriteError().empty())
     std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());
   return ending.status;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  ParsedCommandLine parsed = ParseBatchCommandLine(args);
+  if (parsed.exitNow) {
+    std::fputs(parsed.output.c_str(), *parsed.exitNow == kExitOk ? out : err);
+    return *parsed.exitNow;
+  }
+  const BatchOptions& batch = parsed.options;
+  SuiteSettings suite;
+  std::string settingsError;
+  int status = kExitOk;
+  std::unique_ptr<Connection> connection = OpenForRun(batch, suite, settingsError, err, status);
+  if (!connection) return status;
+  return RunOn(*connection, batch, suite, settingsError, out, err);
 }
 
 }  // namespace avgcost

@@ -16,6 +16,82 @@ std::string CheckDate(const std::string& text) {
   return {};
 }
 
+// Option values that reach BatchOptions only once checked.
+struct RawOptions {
+  std::string database, since, stocktake, mode;
+  int logKeepDays = 0;
+};
+
+// Every option with its help text, and the exit statuses.
+void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
+  app.add_option("--database", raw.database,
+                 "Firebird connection string instead of the named connection's Database: a file path opens the "
+                 "database embedded, host:path or host/port:path reaches a server (e.g. localhost:/srv/pos.fdb)");
+  app.add_option("--connection", o.connection, "named connection in the connections file (default Lumvex)");
+  app.add_option("--connections", o.connectionsFile, "connections file (default connections.ini in the suite folder)");
+  app.add_option("--settings", o.settingsFile, "suite settings file (default Zintova.dat in the suite folder)");
+  app.add_option("--since", raw.since,
+                 "only products with purchases or purchase returns on or after this day (YYYY/MM/DD, e.g. "
+                 "2024/03/01); without it every stocked product is reset and the run is recorded");
+  app.add_flag("--changed", o.changed, "with --since: the products whose change date is on or after the day");
+  app.add_option("--product", o.product, "only this product id, exactly as stored (e.g. P001)");
+  app.add_option("--stocktake", raw.stocktake,
+                 "start each product from its stocktake count of this day (YYYY/MM/DD, e.g. 2024/06/30)");
+  app.add_flag("--history", o.history, "also write the costs into past sales, returns and store sales");
+  app.add_option("--mode", raw.mode, "general or addcost; overrides the mode the ADD_PROD setting selects")
+      ->check(CLI::IsMember({"general", "addcost"}));
+  app.add_flag("--preview", o.preview,
+               "run the whole reset and change nothing: every product's writes are undone, the triggers stay as "
+               "they are; with --report it shows what a real run would change");
+  app.add_option("--report", o.reportFile,
+                 "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
+                 "information log then goes only to the log file); a file is replaced whole, and one that is the "
+                 "database, a link, a folder, a device, a FIFO or not a text file is refused before the run");
+  app.add_option("--trace-csv", o.traceFile,
+                 "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
+                 "on-hand quantity, average before, average after) to this file, or to standard output with '-'");
+  app.add_flag("--log-file", o.logFile,
+               "also append the run to the day's log file in the suite folder's logs folder, and keep its cost change "
+               "report there (avgcost-report-YYYY-MM-DD-HHMMSS.csv, the run's details in the .ini beside it)");
+  app.add_option("--log-keep-days", raw.logKeepDays,
+                 "days the day's log files and kept reports are kept; 0 keeps them all (default "
+                 "AVGCOST_LOG_KEEP_DAYS, or 30)")
+      ->check(CLI::Range(0, 36500));
+  app.footer(
+      "Exit status:\n"
+      "  0    the run completed and no product failed\n"
+      "  1    the run completed and some products failed (see standard error)\n"
+      "  2    the run failed: settings, connection, or a step before or after the product loop\n"
+      "  64   bad usage\n"
+      "  75   try again later: another reset is running on the database, or another program holds the "
+      "embedded database file open\n"
+      "  130  stopped (SIGINT, SIGTERM, SIGHUP or a closed output pipe)\n");
+  app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
+}
+
+// The options that mean nothing together or hold a bad value: the message,
+// or empty when the options stand (then they are in `o`).
+std::string CheckOptions(const CLI::App& app, BatchOptions& o, const RawOptions& raw) {
+  // An empty id (a script's unset variable, say) must not mean every product.
+  if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
+    return "--product: the product id is empty; leave the option out to reset every product";
+  if (!o.traceFile.empty() && o.product.empty()) return "--trace-csv: it draws one product: give --product too";
+  if (o.changed && !app.count("--since"))
+    return "--changed: it selects the products changed since a day: give --since too";
+  if (app.count("--database")) o.database = raw.database;
+  if (app.count("--log-keep-days")) o.logKeepDays = raw.logKeepDays;
+  if (app.count("--since")) {
+    if (auto e = CheckDate(raw.since); !e.empty()) return "--since: " + e;
+    o.since = raw.since;
+  }
+  if (app.count("--stocktake")) {
+    if (auto e = CheckDate(raw.stocktake); !e.empty()) return "--stocktake: " + e;
+    o.stocktake = raw.stocktake;
+  }
+  if (app.count("--mode")) o.mode = raw.mode == "addcost" ? ResetMode::AddCost : ResetMode::General;
+  return {};
+}
+
 }  // namespace
 
 ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
@@ -32,51 +108,8 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
       "  avgcost-batch --database /srv/pos/posdata.fdb --stocktake 2024/06/30\n"
       "  avgcost-batch --preview --report changes.csv   what a full run would change, nothing written\n",
       "avgcost-batch"};
-  std::string database, since, stocktake, mode;
-  app.add_option("--database", database,
-                 "Firebird connection string instead of the named connection's Database: a file path opens the "
-                 "database embedded, host:path or host/port:path reaches a server (e.g. localhost:/srv/pos.fdb)");
-  app.add_option("--connection", o.connection, "named connection in the connections file (default Lumvex)");
-  app.add_option("--connections", o.connectionsFile, "connections file (default connections.ini in the suite folder)");
-  app.add_option("--settings", o.settingsFile, "suite settings file (default Zintova.dat in the suite folder)");
-  app.add_option("--since", since,
-                 "only products with purchases or purchase returns on or after this day (YYYY/MM/DD, e.g. "
-                 "2024/03/01); without it every stocked product is reset and the run is recorded");
-  app.add_flag("--changed", o.changed, "with --since: the products whose change date is on or after the day");
-  app.add_option("--product", o.product, "only this product id, exactly as stored (e.g. P001)");
-  app.add_option("--stocktake", stocktake,
-                 "start each product from its stocktake count of this day (YYYY/MM/DD, e.g. 2024/06/30)");
-  app.add_flag("--history", o.history, "also write the costs into past sales, returns and store sales");
-  app.add_option("--mode", mode, "general or addcost; overrides the mode the ADD_PROD setting selects")
-      ->check(CLI::IsMember({"general", "addcost"}));
-  app.add_flag("--preview", o.preview,
-               "run the whole reset and change nothing: every product's writes are undone, the triggers stay as "
-               "they are; with --report it shows what a real run would change");
-  app.add_option("--report", o.reportFile,
-                 "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
-                 "information log then goes only to the log file); a file is replaced whole, and one that is the "
-                 "database, a link, a folder, a device, a FIFO or not a text file is refused before the run");
-  app.add_option("--trace-csv", o.traceFile,
-                 "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
-                 "on-hand quantity, average before, average after) to this file, or to standard output with '-'");
-  app.add_flag("--log-file", o.logFile,
-               "also append the run to the day's log file in the suite folder's logs folder, and keep its cost change "
-               "report there (avgcost-report-YYYY-MM-DD-HHMMSS.csv, the run's details in the .ini beside it)");
-  int logKeepDays = 0;
-  app.add_option("--log-keep-days", logKeepDays,
-                 "days the day's log files and kept reports are kept; 0 keeps them all (default "
-                 "AVGCOST_LOG_KEEP_DAYS, or 30)")
-      ->check(CLI::Range(0, 36500));
-  app.footer(
-      "Exit status:\n"
-      "  0    the run completed and no product failed\n"
-      "  1    the run completed and some products failed (see standard error)\n"
-      "  2    the run failed: settings, connection, or a step before or after the product loop\n"
-      "  64   bad usage\n"
-      "  75   try again later: another reset is running on the database, or another program holds the "
-      "embedded database file open\n"
-      "  130  stopped (SIGINT, SIGTERM, SIGHUP or a closed output pipe)\n");
-  app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
+  RawOptions raw;
+  DescribeOptions(app, o, raw);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -94,28 +127,10 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
     parsed.output = std::string("avgcost-batch: ") + e.what() + "\nRun with --help for the options.\n";
     return parsed;
   }
-  auto bad = [&](const std::string& message) {
+  if (std::string message = CheckOptions(app, o, raw); !message.empty()) {
     parsed.exitNow = kExitUsage;
     parsed.output = "avgcost-batch: " + message + "\n";
-    return parsed;
-  };
-  // An empty id (a script's unset variable, say) must not mean every product.
-  if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
-    return bad("--product: the product id is empty; leave the option out to reset every product");
-  if (!o.traceFile.empty() && o.product.empty()) return bad("--trace-csv: it draws one product: give --product too");
-  if (o.changed && !app.count("--since"))
-    return bad("--changed: it selects the products changed since a day: give --since too");
-  if (app.count("--database")) o.database = database;
-  if (app.count("--log-keep-days")) o.logKeepDays = logKeepDays;
-  if (app.count("--since")) {
-    if (auto e = CheckDate(since); !e.empty()) return bad("--since: " + e);
-    o.since = since;
   }
-  if (app.count("--stocktake")) {
-    if (auto e = CheckDate(stocktake); !e.empty()) return bad("--stocktake: " + e);
-    o.stocktake = stocktake;
-  }
-  if (app.count("--mode")) o.mode = mode == "addcost" ? ResetMode::AddCost : ResetMode::General;
   return parsed;
 }
 

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "db/connection_settings.h"
 #include "engine/reset_options.h"
 
 namespace avgcost {
 
 struct BatchOptions {
   std::optional<std::string> database;  // overrides the named connection's
-  std::string connection = "Lumvex";
+  std::string connection = kDefaultConnectionName;
   std::string connectionsFile;  // empty: beside the executable
   std::string settingsFile;     // empty: beside the executable
   std::optional<std::string> since;

@@ -11,7 +11,7 @@
 
 #include "cli/batch_options.h"
 #include "engine/reset_run.h"
-#include "engine/stop_signal_set.h"
+#include "process/stop_signal_set.h"
 
 namespace avgcost::stop_signals {
 namespace {

@@ -14,12 +14,30 @@ bool IndexMissing(StatementRunner& runner, std::string_view indexName) {
   return runner.FieldIsNull("RDB$INDEX_NAME");
 }
 
+bool TableExists(StatementRunner& runner, std::string_view tableName) {
+  runner.Query(
+      {"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = '" + UpperAscii(tableName) + "' "});
+  return !runner.FieldIsNull(0);
+}
+
 void EnsureTempDayAvg(StatementRunner& runner) {
   const std::string table = contract::kDayAvgTable;
-  runner.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = '" + table + "' "});
-  if (runner.FieldIsNull(0)) {
-    runner.Execute({"CREATE TABLE " + table + " (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
-                    "  AVG_COST DOUBLE PRECISION ", ")"});
+  if (!TableExists(runner, table)) {
+    try {
+      runner.Execute({"CREATE TABLE " + table + " (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
+                      "  AVG_COST DOUBLE PRECISION ", ")"});
+    } catch (const DbError& e) {
+      if (e.Category() == ErrorCategory::ConnectionLost) throw;
+      // Said as what it is, with what an administrator does once; the
+      // database's own words name the right that is missing.
+      throw DbError("The work table " + table + " of daily average costs does not exist and cannot be made by " +
+                        "this database user: " + std::string(e.Message()) +
+                        "\nAn administrator (SYSDBA or the database owner) must create it once, or let this user "
+                        "create tables (GRANT CREATE TABLE TO USER name):\n  CREATE TABLE " +
+                        table + " (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION);\n  " +
+                        "GRANT ALL ON " + table + " TO PUBLIC;",
+                    e.Category(), {e.GdsCode(), e.SqlState()});
+    }
   }
   // Each product reads and writes its own days: without an index that
   // scans the whole table, and a run slows down as the table fills.

@@ -7,8 +7,11 @@
 
 namespace avgcost {
 
-// True when the catalogue has no segment of an index of that name (the
-// name's ASCII letters are upper-cased first). Only fixed names come here.
+// The two questions to the catalogue. Names' ASCII letters are upper-cased
+// first; only fixed names (db/schema_contract.h) come here.
+// True when a table of that name exists.
+bool TableExists(StatementRunner& runner, std::string_view tableName);
+// True when the catalogue has no segment of an index of that name.
 bool IndexMissing(StatementRunner& runner, std::string_view indexName);
 
 // Makes sure the work table of daily averages and its lookup index exist.

@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "db/connection_settings.h"
-#include "engine/stop_signal_set.h"  // header only
+#include "process/stop_signal_set.h"
 
 namespace avgcost {
 namespace {

@@ -2,25 +2,12 @@
 // A demo database: the suite's schema filled with a made-up but realistic
 // store history, the same for the same options on every machine.
 #include <cstddef>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "demo/demo_options.h"
+
 namespace avgcost::demo {
-
-// About this many movement lines per product, whatever the number of days:
-// a longer history is a quieter one.
-inline constexpr int kLinesPerProduct = 100;
-
-// The history ends on this day, so the same options give the same database
-// whenever they run.
-inline constexpr const char* kLastDay = "2026/11/30";
-
-struct DemoOptions {
-  int products = 50;
-  int days = 120;
-  std::uint64_t seed = 1;
-};
 
 struct DemoSummary {
   std::size_t products = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_database.h"
+#include "demo/demo_options.h"
 
 namespace avgcost::demo {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "db/number_text.h"
-#include "db/round_cost.h"
+#include "engine/round_cost.h"
 
 namespace avgcost {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/cost_steps.h"
 
 #include "db/number_text.h"
-#include "db/round_cost.h"
+#include "engine/round_cost.h"
 #include "settings/big5.h"
 
 namespace avgcost {

@@ -2,8 +2,8 @@
 
 #include "db/db_error.h"
 #include "db/number_text.h"
-#include "db/round_cost.h"
 #include "engine/flags.h"
+#include "engine/round_cost.h"
 #include "settings/big5.h"
 
 namespace avgcost {

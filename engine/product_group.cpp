@@ -6,6 +6,10 @@ void ProductGroup::BeginProduct(const std::string& productIdUtf8) {
   if (products_.empty() || products_.back().done) products_.emplace_back();
   products_.back() = Pending{};
   products_.back().result.productId = productIdUtf8;
+  if (productIdUtf8 == shownProduct_)
+    products_.back().shown = shownLines_;
+  else
+    shownProduct_.clear();
 }
 
 void ProductGroup::MarkFinishing() {
@@ -58,10 +62,24 @@ bool ProductGroup::HasDone() const {
   return false;
 }
 
+void ProductGroup::ShowBegun() {
+  Pending& p = products_.back();
+  Send(p, p.lines.size());
+  shownProduct_ = p.result.productId;
+  shownLines_ = p.shown;
+}
+
+void ProductGroup::Send(Pending& p, std::size_t end) {
+  for (; p.shown < end; ++p.shown) {
+    const Line& l = p.lines[p.shown];
+    l.error ? out_.ErrorLine(l.text, l.cause) : out_.InfoLine(l.text);
+  }
+}
+
 void ProductGroup::Committed() {
-  for (const Pending& p : products_) {
+  for (Pending& p : products_) {
     if (!p.done) continue;
-    for (const Line& l : p.lines) l.error ? out_.ErrorLine(l.text, l.cause) : out_.InfoLine(l.text);
+    Send(p, p.lines.size());
     if (!p.trace.empty()) out_.ProductTrace(p.trace);
     out_.ProductFinished(p.result);
   }

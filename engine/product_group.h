@@ -34,6 +34,10 @@ class ProductGroup final : public RunObserver {
   void SetAsideCurrent();
   void TakeBackCurrent();
   bool HasDone() const;
+  // The lines the product in progress has so far go out now (a long
+  // product's "begun" line claims nothing); a later try of the same
+  // product does not repeat them.
+  void ShowBegun();
 
   // The commit succeeded: every line and result goes out.
   void Committed();
@@ -52,6 +56,7 @@ class ProductGroup final : public RunObserver {
   };
   struct Pending {
     std::vector<Line> lines;
+    std::size_t shown = 0;          // lines already sent out by ShowBegun
     std::size_t finishingFrom = 0;  // lines of the finish start here
     bool finishing = false;
     bool done = false;
@@ -60,9 +65,15 @@ class ProductGroup final : public RunObserver {
     std::vector<TracePoint> trace;
   };
 
+  // Sends the product's lines not sent yet, up to `end`.
+  void Send(Pending& p, std::size_t end);
+
   RunObserver& out_;
   std::vector<Pending> products_;
   std::vector<Pending> aside_;
+  // The product whose first lines ShowBegun sent, and how many.
+  std::string shownProduct_;
+  std::size_t shownLines_ = 0;
 };
 
 }  // namespace avgcost

@@ -1,6 +1,7 @@
 #include "engine/product_writes.h"
 
 #include "db/db_error.h"
+#include "db/schema_contract.h"
 #include "db/value.h"
 
 namespace avgcost {
@@ -95,14 +96,15 @@ void SyncDayAverages(StatementRunner& runner, const Big5Text& productId, const P
                      std::size_t& failedRow) {
   std::map<std::string, std::vector<Value>> held;  // by date, what the table holds
   const Params product{{"PROD_ID", productId}};
+  const std::string table = contract::kDayAvgTable;
   InContext("reading the daily averages", [&] {
     runner.GetConnection().Query(
-        "SELECT CHG_DATE, AVG_COST FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID ", product,
+        "SELECT CHG_DATE, AVG_COST FROM " + table + " WHERE PROD_ID = :PROD_ID ", product,
         [](const std::vector<std::string>&) {},
         [&](std::vector<Value>&& row) { held[row[0].AsText().Bytes()].push_back(std::move(row[1])); });
   });
   auto remove = [&](const Big5Text& date) {
-    runner.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+    runner.Execute({"DELETE FROM " + table + " WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
                    {{"PROD_ID", productId}, {"CHG_DATE", date}});
   };
   InContext("writing the daily average", [&] {
@@ -116,7 +118,7 @@ void SyncDayAverages(StatementRunner& runner, const Big5Text& productId, const P
         if (rows.size() == 1 && !rows[0].IsNull() && rows[0].number == w.avg) continue;
         if (rows.size() == 1) {
           runner.Execute(
-              {"UPDATE TEMP_DAYAVG SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
+              {"UPDATE " + table + " SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID AND CHG_DATE = :CHG_DATE "},
               {{"AVG_COST", w.avg}, {"PROD_ID", productId}, {"CHG_DATE", w.key}});
           continue;
         }

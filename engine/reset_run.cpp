@@ -23,6 +23,12 @@ namespace {
 // A stop between the steps before the loop.
 struct StoppedInPreparation {};
 
+// How a loop that ended early ended, for the information log.
+std::string EarlyEndLine(const RunSummary& summary) {
+  return (summary.end == RunEnd::Stopped ? "stopped after " : "connection lost after ") +
+         std::to_string(summary.productsDone) + " of " + std::to_string(summary.products) + " products";
+}
+
 }  // namespace
 
 ResetRun::ResetRun(Connection& connection, RunObserver& observer, int costTax, Clock clock)
@@ -45,6 +51,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   } clearStop{stopRequested_, closing_};
   const Big5Text productId = ToBig5(options.productId);
   RunSummary summary;
+  triggersLeftOff_.clear();
   keptDays_.clear();
   groupDays_.clear();
   auto stoppedBeforeTheLoop = [&] {
@@ -71,62 +78,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   preview_ = options.preview;
   purchaseBlocks_ = false;
   if (preview_) observer_.InfoLine("預覽：只計算，不寫入任何資料 (preview: nothing will be written)");
-
-  try {
-    // A preview takes the guard too, but never makes its table: a
-    // database where no reset ran yet stays as it is.
-    const bool guardTable = !preview_ || GuardTableExists();
-    if (guardTable) guard.Claim();
-    previewUnguarded_ = !guardTable;
-    // A preview changes nothing, not even triggers left off by another run.
-    if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
-    if (connection_.PageCacheAsked().pages != 0) {
-      runner_.Query({"SELECT MON$PAGE_BUFFERS, MON$PAGE_SIZE FROM MON$DATABASE"});
-      observer_.PageCacheUsed(static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_BUFFERS")),
-                              static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_SIZE")));
-    }
-
-    if (options.mode == ResetMode::AddCost && !preview_) CleanUpAddCost();
-    SettleStocktakeDate(options);
-    if (stopRequested_.load()) return stoppedBeforeTheLoop();
-
-    if (preview_) {
-      observer_.PreparationStarted(PreparationStep::SelectProducts);
-      SelectProducts(connection_, products_, options, productId);
-      purchaseBlocks_ = PurchaseLinesNeedBlocks(connection_);
-      blockEnd_ = 0;
-    } else
-      try {
-        // A stop between the steps ends the run before its first product.
-        auto step = [&](PreparationStep started) {
-          if (stopRequested_.load()) throw StoppedInPreparation{};
-          observer_.PreparationStarted(started);
-        };
-        triggersOff_ = true;
-        step(PreparationStep::SwitchTriggersOff);
-        TriggerSuspension::Suspend(runner_);
-        step(PreparationStep::StandardCostPass);
-        RunStandardCostPass(runner_, ledger_, options, productId, stopRequested_);
-        step(PreparationStep::SelectProducts);
-        SelectProducts(connection_, products_, options, productId);
-        if (stopRequested_.load()) throw StoppedInPreparation{};
-      } catch (...) {
-        // Never leave the stock triggers off: switch them on, then report.
-        try {
-          ResumeTriggers();
-        } catch (...) {
-        }
-        throw;
-      }
-  } catch (const StoppedInPreparation&) {
-    return stoppedBeforeTheLoop();
-  } catch (const DbError&) {
-    // A stop cancelled a statement before the loop (one waiting for a
-    // lock, say), or dropped a connection that did not answer it: the run
-    // ends as stopped.
-    if (!stopRequested_.load()) throw;
-    return stoppedBeforeTheLoop();
-  }
+  if (!Prepare(options, productId, guard)) return stoppedBeforeTheLoop();
 
   std::exception_ptr loopFailure;
   try {
@@ -139,10 +91,92 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     loopFailure = std::current_exception();
   }
   closing_.store(true);
-  ClosingBlock(options, summary);
+  EndRun(options, summary, loopFailure);
+  return summary;
+}
+
+bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, RunGuard& guard) {
+  try {
+    // A preview takes the guard too, but never makes its table: a
+    // database where no reset ran yet stays as it is.
+    const bool guardTable = !preview_ || TableExists(runner_, RunGuard::kTable);
+    if (guardTable) guard.Claim();
+    previewUnguarded_ = !guardTable;
+    // A preview changes nothing, not even triggers left off by another run.
+    if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
+    if (connection_.PageCacheAsked().pages != 0) {
+      runner_.Query({"SELECT MON$PAGE_BUFFERS, MON$PAGE_SIZE FROM MON$DATABASE"});
+      observer_.PageCacheUsed(static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_BUFFERS")),
+                              static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_SIZE")));
+    }
+
+    if (options.mode == ResetMode::AddCost && !preview_) CleanUpAddCost();
+    SettleStocktakeDate(options);
+    if (stopRequested_.load()) return false;
+
+    if (preview_) {
+      observer_.PreparationStarted(PreparationStep::SelectProducts);
+      SelectProducts(connection_, products_, options, productId);
+      purchaseBlocks_ = PurchaseLinesNeedBlocks(connection_);
+      blockEnd_ = 0;
+    } else {
+      SuspendTriggersAndSelect(options, productId);
+    }
+  } catch (const StoppedInPreparation&) {
+    return false;
+  } catch (const DbError&) {
+    // A stop cancelled a statement before the loop (one waiting for a
+    // lock, say), or dropped a connection that did not answer it: the run
+    // ends as stopped.
+    if (!stopRequested_.load()) throw;
+    return false;
+  }
+  return true;
+}
+
+void ResetRun::SuspendTriggersAndSelect(const ResetOptions& options, const Big5Text& productId) {
+  try {
+    // A stop between the steps ends the run before its first product.
+    auto step = [&](PreparationStep started) {
+      if (stopRequested_.load()) throw StoppedInPreparation{};
+      observer_.PreparationStarted(started);
+    };
+    triggersOff_ = true;
+    step(PreparationStep::SwitchTriggersOff);
+    TriggerSuspension::Suspend(runner_);
+    step(PreparationStep::StandardCostPass);
+    RunStandardCostPass(runner_, ledger_, options, productId, stopRequested_);
+    step(PreparationStep::SelectProducts);
+    SelectProducts(connection_, products_, options, productId);
+    if (stopRequested_.load()) throw StoppedInPreparation{};
+  } catch (...) {
+    // Never leave the stock triggers off: switch them on, then report.
+    try {
+      ResumeTriggers();
+    } catch (...) {
+      SayTriggersLeftOff();
+    }
+    throw;
+  }
+}
+
+void ResetRun::EndRun(const ResetOptions& options, const RunSummary& summary, const std::exception_ptr& loopFailure) {
+  try {
+    ClosingBlock(options, summary);
+  } catch (...) {
+    // The closing block could not finish (the server went away, say): how
+    // the loop ended is still told, and which triggers stay off. The
+    // loop's own failure, when there was one, is the cause to raise.
+    if (triggersOff_) SayTriggersLeftOff();
+    if (summary.end != RunEnd::Complete) {
+      observer_.InfoLine(EarlyEndLine(summary));
+      observer_.RunEnded(summary);
+    }
+    if (!loopFailure) throw;
+    std::rethrow_exception(loopFailure);
+  }
   observer_.RunEnded(summary);
   if (loopFailure) std::rethrow_exception(loopFailure);
-  return summary;
 }
 
 void ResetRun::RequestStop() {
@@ -151,12 +185,6 @@ void ResetRun::RequestStop() {
   // product it belongs to is undone. The closing block is never cut short.
   std::lock_guard lock(watchMutex_);
   if (watch_) watch_->Wake();
-}
-
-bool ResetRun::GuardTableExists() {
-  runner_.Query({"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = :NAME "},
-                {{"NAME", ToBig5(RunGuard::kTable)}});
-  return !runner_.FieldIsNull(0);
 }
 
 void ResetRun::CleanUpAddCost() {
@@ -288,13 +316,16 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
       connection_.Savepoint();
       // A large product's writes go into a group of their own: the products
       // before it are committed first, so it risks only itself and does not
-      // hold them back.
+      // hold them back. Its first line shows at once: it takes a while.
       auto beforeWrites = [&](std::size_t ledgerRows) {
-        if (preview_ || ledgerRows < kLargeProductRows || !group.HasDone()) return;
-        group.SetAsideCurrent();
-        CommitGroup(group, summary, true);
-        group.TakeBackCurrent();
-        connection_.Savepoint();
+        if (ledgerRows < kLargeProductRows) return;
+        if (!preview_ && group.HasDone()) {
+          group.SetAsideCurrent();
+          CommitGroup(group, summary, true);
+          group.TakeBackCurrent();
+          connection_.Savepoint();
+        }
+        group.ShowBegun();
       };
       WalkProduct(options, trace, id, group, result, beforeWrites);
       summary.ledgerRows += result.ledgerRows;
@@ -443,29 +474,40 @@ void ResetRun::ResumeTriggers() {
   triggersOff_ = false;
 }
 
-namespace {
-
-// How a loop that ended early ended, for the information log.
-std::string EarlyEndLine(const RunSummary& summary) {
-  return (summary.end == RunEnd::Stopped ? "stopped after " : "connection lost after ") +
-         std::to_string(summary.productsDone) + " of " + std::to_string(summary.products) + " products";
+void ResetRun::SayTriggersLeftOff() {
+  std::string phrase;
+  try {
+    const std::vector<std::string> off = InactiveStockTriggers(connection_);
+    if (off.empty()) {
+      triggersOff_ = false;
+      return;
+    }
+    std::string names;
+    for (const std::string& name : off) names += (names.empty() ? "" : ", ") + name;
+    phrase = off.size() == 1 ? "the stock trigger " + names + " is still switched off"
+                             : "the stock triggers " + names + " are still switched off";
+  } catch (const std::exception&) {
+    phrase = "the stock triggers could not be checked and may still be switched off";
+  }
+  triggersLeftOff_ = phrase;
+  observer_.InfoLine("庫存觸發程序未能重新啟用 (" + phrase +
+                     "; the next start of either program, or the next run, switches them on again)");
 }
-
-}  // namespace
 
 void ResetRun::RemoveDaysNotKept() {
   // The work table holds the days of the products this run kept, and no
   // others: a product not walked, failed or undone leaves none behind.
   std::vector<Big5Text> stale;
   connection_.Query(
-      "SELECT DISTINCT PROD_ID FROM TEMP_DAYAVG", {}, [](const std::vector<std::string>&) {},
+      std::string("SELECT DISTINCT PROD_ID FROM ") + contract::kDayAvgTable, {}, [](const std::vector<std::string>&) {},
       [&](std::vector<Value>&& row) {
         if (!keptDays_.contains(row[0].AsText().Bytes())) stale.push_back(row[0].AsText());
       });
   if (stale.empty()) return;
   connection_.BeginWork();
   for (const Big5Text& id : stale)
-    runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
+    runner_.Execute({std::string("DELETE FROM ") + contract::kDayAvgTable + " WHERE PROD_ID = :PROD_ID "},
+                    {{"PROD_ID", id}});
   connection_.CommitWork();
 }
 
@@ -474,7 +516,7 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
     if (summary.end != RunEnd::Complete) observer_.InfoLine(EarlyEndLine(summary));
     // Without the guard's table nothing kept a real run out: one that began
     // meanwhile made the table.
-    if (previewUnguarded_ && GuardTableExists())
+    if (previewUnguarded_ && TableExists(runner_, RunGuard::kTable))
       observer_.InfoLine(
           "注意：預覽期間有成本重置開始執行，預覽數字可能混合前後資料 (a real reset began during this preview: its "
           "figures may mix costs from before and after it)");

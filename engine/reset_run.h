@@ -4,10 +4,10 @@
 // pre-pass, the product loop and the closing block.
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -19,17 +19,13 @@
 #include "engine/movement_ledger.h"
 #include "engine/product_writes.h"
 #include "engine/reset_options.h"
+#include "engine/run_error.h"
 #include "engine/run_observer.h"
 
 namespace avgcost {
 
-// A run that cannot start or cannot go on; what() is for the operator.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class ProductGroup;
+class RunGuard;
 class StopWatch;
 
 class ResetRun {
@@ -48,9 +44,11 @@ class ResetRun {
   void RequestStop();
   bool StopRequested() const { return stopRequested_.load(); }
 
-  // True when the last run switched the stock triggers off and could not
-  // switch them all on again.
-  bool TriggersLeftOff() const { return triggersOff_; }
+  // When the last run switched the stock triggers off and could not switch
+  // them all on again: which are off, as a phrase for the operator ("the
+  // stock trigger X is still switched off"); empty when none is.
+  bool TriggersLeftOff() const { return !triggersLeftOff_.empty(); }
+  const std::string& TriggersLeftOffText() const { return triggersLeftOff_; }
 
   // The stocktake date the last run settled: empty or "yyyy/mm/dd".
   std::string StocktakeDate() const { return FromBig5(stocktakeDate_); }
@@ -79,7 +77,11 @@ class ResetRun {
  private:
   enum class WalkResult { Done, Failed, Stopped };
 
-  bool GuardTableExists();
+  // The steps before the loop; false when a stop ended the run there.
+  bool Prepare(const ResetOptions& options, const Big5Text& productId, RunGuard& guard);
+  void SuspendTriggersAndSelect(const ResetOptions& options, const Big5Text& productId);
+  // The closing block, and how the run ends when it cannot finish.
+  void EndRun(const ResetOptions& options, const RunSummary& summary, const std::exception_ptr& loopFailure);
   void CleanUpAddCost();
   void SettleStocktakeDate(const ResetOptions& options);
   void ProductLoop(const ResetOptions& options, RunSummary& summary);
@@ -97,6 +99,8 @@ class ResetRun {
   void RemoveDaysNotKept();
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
+  // After a failed ResumeTriggers: finds out which triggers are off and says so.
+  void SayTriggersLeftOff();
 
   Connection& connection_;
   RunObserver& observer_;
@@ -121,6 +125,7 @@ class ResetRun {
   std::mutex watchMutex_;
   StopWatch* watch_ = nullptr;  // while a run lasts
   bool triggersOff_ = false;
+  std::string triggersLeftOff_;
   bool preview_ = false;
   bool previewUnguarded_ = false;  // a preview on a database without the guard's table
   std::optional<std::chrono::milliseconds> commitInterval_;

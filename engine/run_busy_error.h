@@ -1,7 +1,7 @@
 #pragma once
 // Another reset holds the database: a temporary refusal, worth trying again
 // later, unlike the other errors that stop a run before it starts.
-#include "engine/reset_run.h"
+#include "engine/run_error.h"
 
 namespace avgcost {
 

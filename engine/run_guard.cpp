@@ -7,8 +7,8 @@
 #include "db/db_error.h"
 #include "db/maintenance.h"
 #include "engine/calendar.h"
-#include "engine/reset_run.h"
 #include "engine/run_busy_error.h"
+#include "engine/run_error.h"
 #include "settings/big5.h"
 #include "settings/text.h"
 
@@ -55,20 +55,18 @@ RunGuard::~RunGuard() {
 
 namespace {
 
-// Runs `make` unless `count` (a query of one N) finds the thing there. A
+// Runs `make` unless `present` finds the thing there already. A
 // failing `make` is no failure when another run made the thing at the same
 // moment.
-template <class Make>
-void MakeUnlessPresent(StatementRunner& runner, const Lines& count, Make make) {
-  runner.Query(count);
-  if (runner.FieldValue("N") != 0) return;
+template <class Present, class Make>
+void MakeUnlessPresent(Present present, Make make) {
+  if (present()) return;
   try {
     make();
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const DbError&) {
-    runner.Query(count);
-    if (runner.FieldValue("N") == 0) throw;
+    if (!present()) throw;
   }
 }
 
@@ -76,14 +74,18 @@ void MakeUnlessPresent(StatementRunner& runner, const Lines& count, Make make) {
 
 void RunGuard::MakeLockRow() {
   StatementRunner runner(lock_);
-  MakeUnlessPresent(runner, {"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + kLockTable + "'"},
+  MakeUnlessPresent([&] { return TableExists(runner, kLockTable); },
                     [&] {
                       runner.Execute({kCreateLockTable});
                       // Every user of the database must be able to take the lock.
                       runner.Execute({kGrantLockTable});
                     });
-  MakeUnlessPresent(runner, {"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"},
-                    [&] { runner.Execute({kInsertLockRow}); });
+  MakeUnlessPresent(
+      [&] {
+        runner.Query({"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"});
+        return runner.FieldValue("N") != 0;
+      },
+      [&] { runner.Execute({kInsertLockRow}); });
 }
 
 bool RunGuard::TryClaim() {

@@ -36,8 +36,8 @@
 %1</translation>
     </message>
     <message>
-        <source>The seven stock triggers are still switched off: switching them on again failed. The next start of either program, or the next run, switches them on again.</source>
-        <translation>七個庫存觸發程序仍在停用狀態：重新啟用失敗。下次啟動本視窗或批次程式，或下次重置時，會再重新啟用。</translation>
+        <source>Switching the stock triggers on again failed: %1. The next start of either program, or the next run, switches them on again.</source>
+        <translation>庫存觸發程序重新啟用失敗：%1。下次啟動本視窗或批次程式，或下次重置時，會再重新啟用。</translation>
     </message>
     <message>
         <source>The run could not start:

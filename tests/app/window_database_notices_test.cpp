@@ -51,24 +51,29 @@ TEST_F(WindowDatabaseNotices, AnOpeningThatWaitsIsSaidInTheInformationLog) {
   ASSERT_EQ(errors_.size(), 2u) << "the opening fails once the server is gone";
 }
 
-// The run fails with the stock triggers switched off and switching them on
-// fails too (one of them is missing): the information log and the message
-// the operator must close both say they are off.
+// Switching one stock trigger on again fails at the end of the run: the
+// information log names it and the message the operator must close says so.
 TEST_F(WindowDatabaseNotices, TriggersLeftOffAreSaidInTheLogAndInTheRunsErrorMessage) {
   TestDatabase db;
-  db.Exec("DROP TRIGGER POS_SUBUPDATE");
+  db.Exec("CREATE EXCEPTION NOT_NOW 'not now'");
+  db.Exec(
+      "CREATE TRIGGER KEEP_POS_OFF BEFORE ALTER TRIGGER AS BEGIN "
+      "IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'POS_SUBUPDATE' "
+      "AND RDB$GET_CONTEXT('DDL_TRIGGER', 'SQL_TEXT') NOT CONTAINING 'INACTIVE') THEN EXCEPTION NOT_NOW; END");
   WriteSuiteFile();
   WriteConnections(db.Path());
   MakeWindow();
   Show();
-  errors_.clear();  // the start-up repair names the missing trigger
+  errors_.clear();
   ClickConfirm();
 
-  const QString warning = TFormAvgCostReSet::TriggersLeftOffText();
-  EXPECT_TRUE(InfoLogHas(warning)) << Lines("Memo1").join('\n').toStdString();
+  const QString warning =
+      TFormAvgCostReSet::TriggersLeftOffText(QStringLiteral("the stock trigger POS_SUBUPDATE is still switched off"));
+  EXPECT_TRUE(InfoLogHas(QStringLiteral("the stock trigger POS_SUBUPDATE is still switched off")))
+      << Lines("Memo1").join('\n').toStdString();
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_TRUE(errors_[0].contains(QStringLiteral("POS_SUBUPDATE"))) << errors_[0].toStdString();
   EXPECT_TRUE(errors_[0].endsWith(warning)) << errors_[0].toStdString();
+  EXPECT_EQ(db.TriggerStates(), "0001000");
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include <QThread>
 #include <QTimer>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/close_signals.h"
-#include "engine/stop_signal_set.h"
+#include "process/stop_signal_set.h"
 #include "support/silent_server.h"
 #include "support/temp_dir.h"
 #include "support/test_database.h"
@@ -122,7 +122,10 @@ TEST_F(WindowSignals, ASignalClosesTheWindowAndDuringARunStopsItFirst) {
   SeedProducts(db_, 20000, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")).toStdString());
   db_.Disconnect();
   const SignalCase cases[] = {
-      {SIGTERM, true}, {SIGINT, true}, {SIGHUP, false}, {SIGTERM, false},
+      {SIGTERM, true},
+      {SIGINT, true},
+      {SIGHUP, false},
+      {SIGTERM, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.duringARun ? " during a run" : " idle"));
@@ -223,7 +226,8 @@ TEST(CloseSignalsTest, EveryDialogGivesWayToASignal) {
       if (signalledBefore) {
         sendToThisThread();
         const QDeadlineTimer deadline(10000);
-        while (!closeSignals.Requested() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 100);
+        while (!closeSignals.Requested() && !deadline.hasExpired())
+          QApplication::processEvents(QEventLoop::AllEvents, 100);
         ASSERT_TRUE(closeSignals.Requested()) << "waited 10 s for the signal to be read";
       } else {
         QTimer::singleShot(100, sendToThisThread);

@@ -221,6 +221,27 @@ TEST_F(GuardTest, AUserWhoMayNotCreateTheGuardsTableIsToldWhatAnAdministratorDoe
   EXPECT_EQ(Text("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), "6");
 }
 
+// A user who may not create tables learns that the work table of daily
+// averages is missing and what an administrator does, before any trigger
+// is switched off.
+TEST_F(GuardTest, AUserWhoMayNotCreateTheWorkTableIsToldWhatIsMissing) {
+  Seed(1);
+  MakeUsers(false);
+  Admin().Execute("CREATE TABLE AVGCOST_RUN_LOCK (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))", {});
+  Admin().Execute("INSERT INTO AVGCOST_RUN_LOCK (ID) VALUES (1)", {});
+  Admin().Execute("GRANT ALL ON AVGCOST_RUN_LOCK TO PUBLIC", {});
+  Admin().Execute("DROP TABLE TEMP_DAYAVG", {});
+  const std::string connections = Connections(kUserB, passwordB_);
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", connections, "--settings", settings.string()}, out, err), 2);
+  EXPECT_NE(err.find("TEMP_DAYAVG"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be made"), std::string::npos) << err;
+  EXPECT_NE(err.find("CREATE TABLE"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Table unknown"), std::string::npos) << err;
+  EXPECT_EQ(TriggersOff(), 0u);
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST IS NOT NULL"), "0");
+}
+
 // Through a server, the file held by a program that opened it embedded is
 // no reason to suggest a server.
 TEST_F(GuardTest, TheServerSaysWhenAProgramHoldsTheFileEmbedded) {

@@ -1,6 +1,8 @@
 // The run's driver: its lines and their order, the run record, the
 // additional-cost clean-up, the stocktake date, the triggers and the
 // per-product error handling.
+#include <filesystem>
+
 #include "db/db_error.h"
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
@@ -106,8 +108,28 @@ TEST_F(ResetRunTest, TriggersAreOnAgainAfterAFailureBeforeTheLoop) {
 
 TEST_F(ResetRunTest, AMissingTriggerFailsTheRunAndSwitchesTheOthersBackOn) {
   db.Exec("DROP TRIGGER POS_SUBUPDATE");
-  EXPECT_THROW(Run(Full()), DbError);
+  ResetRun run(db.Conn(), observer, 0, [this] { return today; });
+  EXPECT_THROW(run.Run(Full()), DbError);
   EXPECT_EQ(db.TriggerStates(), "000?000");
+  // None is off, so none is said to be.
+  EXPECT_FALSE(run.TriggersLeftOff()) << run.TriggersLeftOffText();
+}
+
+TEST_F(ResetRunTest, ATriggerThatCannotBeSwitchedOnIsNamed) {
+  store.Product("P1", 1, 1);
+  // Someone lets one trigger be switched off, but not on again.
+  db.Exec("CREATE EXCEPTION NOT_NOW 'not now'");
+  db.Exec(
+      "CREATE TRIGGER KEEP_POS_OFF BEFORE ALTER TRIGGER AS BEGIN "
+      "IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'POS_SUBUPDATE' "
+      "AND RDB$GET_CONTEXT('DDL_TRIGGER', 'SQL_TEXT') NOT CONTAINING 'INACTIVE') THEN EXCEPTION NOT_NOW; END");
+  test::RecordingObserver forbid;
+  ResetRun run(db.Conn(), forbid, 0, [this] { return today; });
+  EXPECT_THROW(run.Run(Full()), DbError);
+  EXPECT_EQ(db.TriggerStates(), "0001000");
+  EXPECT_EQ(run.TriggersLeftOffText(), "the stock trigger POS_SUBUPDATE is still switched off");
+  ASSERT_FALSE(forbid.info.empty());
+  EXPECT_NE(forbid.info.back().find("POS_SUBUPDATE"), std::string::npos) << forbid.info.back();
 }
 
 TEST_F(ResetRunTest, FailingProductIsLoggedAndTheNextOneRuns) {
@@ -254,18 +276,26 @@ TEST_F(ResetRunTest, APreviewSaysWhenARealRunBeganDuringIt) {
 TEST_F(ResetRunTest, ALargeProductIsCommittedApartFromTheProductsBeforeIt) {
   for (const std::string id : {"A1", "A2"}) store.Product(id, 1, 1);
   store.Product("Z9", 20000, 2);
+  store.Product("ZZ", 1, 1);
   // kLargeProductRows sales on one day, each its own document.
   db.Exec(
       "INSERT INTO SAL_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, AMT) "
       "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99) "
       "SELECT 'Z9', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
   ASSERT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB"), std::to_string(ResetRun::kLargeProductRows));
-  // When A2 is reported as kept, Z9 is not written yet.
+  // When A2 is reported as kept, Z9 is not written yet; Z9's first line
+  // comes while it is walked, before the next product begins.
   struct LookAtZ9 : test::RecordingObserver {
     test::TestDatabase* db = nullptr;
     bool z9Null = false;
+    std::size_t stepsAtZ9Line = 0;
     void ProductFinished(const ProductResult& result) override {
       if (result.productId == "A2") z9Null = db->Scalar("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'Z9'").IsNull();
+      RecordingObserver::ProductFinished(result);
+    }
+    void InfoLine(const std::string& line) override {
+      if (line == "Z9重置中..") stepsAtZ9Line = progress;
+      RecordingObserver::InfoLine(line);
     }
   } observer;
   observer.db = &db;
@@ -275,6 +305,8 @@ TEST_F(ResetRunTest, ALargeProductIsCommittedApartFromTheProductsBeforeIt) {
   o.historyOn = true;
   run.Run(o);
   EXPECT_TRUE(observer.z9Null);
+  EXPECT_EQ(observer.stepsAtZ9Line, 3u);
+  EXPECT_EQ(std::count(observer.info.begin(), observer.info.end(), "Z9重置中.."), 1);
   EXPECT_DOUBLE_EQ(Avg("Z9"), 2);
   EXPECT_TRUE(observer.errors.empty());
 }
@@ -350,6 +382,39 @@ TEST_F(ResetRunTest, ALostConnectionStillGetsTheTriggersBackOn) {
             (Lines{"P1重置中..", "P1重置OK..1", "P2重置中..", "STEP6..ok", "connection lost after 1 of 3 products"}));
   EXPECT_EQ(cutter.errors.size(), 1u);
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+}
+
+// The closing block fails after a lost connection: how the run ended is
+// still said, with the trigger left off, and the day's log gets its end.
+TEST_F(ResetRunTest, AClosingBlockThatFailsAfterALostConnectionStillSaysHowTheRunEnded) {
+  for (const char* id : {"P1", "P2", "P3"}) store.Product(id, 1, 1);
+  db.Exec("CREATE EXCEPTION NOT_NOW 'not now'");
+  db.Exec(
+      "CREATE TRIGGER KEEP_POS_OFF BEFORE ALTER TRIGGER AS BEGIN "
+      "IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'POS_SUBUPDATE' "
+      "AND RDB$GET_CONTEXT('DDL_TRIGGER', 'SQL_TEXT') NOT CONTAINING 'INACTIVE') THEN EXCEPTION NOT_NOW; END");
+  StatementRunner probe(db.Conn());
+  probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});
+  struct CutAtSecond : test::RecordingObserver {
+    test::TestDatabase* db = nullptr;
+    std::string attachment;
+    void ProgressStep() override {
+      if (++progress == 2) db->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
+    }
+  } cutter;
+  cutter.db = &db;
+  cutter.attachment = FromBig5(probe.FieldText("ID"));
+  ResetRun run(db.Conn(), cutter, 0, [] { return CalendarDate{2024, 3, 3}; });
+  run.SetCommitInterval(std::chrono::milliseconds(0));
+  EXPECT_THROW(run.Run(Full()), ConnectionLostError);  // the cause, not the closing block's failure
+  EXPECT_EQ(db.TriggerStates(), "0001000");
+  EXPECT_EQ(run.TriggersLeftOffText(), "the stock trigger POS_SUBUPDATE is still switched off");
+  ASSERT_GE(cutter.info.size(), 2u);
+  EXPECT_NE(cutter.info[cutter.info.size() - 2].find("POS_SUBUPDATE"), std::string::npos);
+  EXPECT_EQ(cutter.info.back(), "connection lost after 1 of 3 products");
+  ASSERT_EQ(cutter.ended.size(), 1u);
+  EXPECT_EQ(cutter.ended[0].end, RunEnd::ConnectionLost);
+  EXPECT_EQ(cutter.ended[0].productsDone, 1u);
 }
 
 }  // namespace

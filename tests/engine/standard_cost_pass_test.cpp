@@ -1,4 +1,8 @@
 // The standard cost pre-pass and its indexes.
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "db/maintenance.h"
 #include "engine_fixture.h"
 
@@ -10,8 +14,14 @@ class StandardCostPassTest : public test::EngineTest {
   void Line(const std::string& id, const std::string& bill, const std::string& key, const std::string& date,
             test::TestDatabase::Cell price, test::TestDatabase::Cell pack, double amt = 1,
             const std::string& kind = "一般", double stdCost = 0) {
-    db.Insert("INSTORAGE_SUB", {{"PROD_ID", id}, {"MASTERBILLID", bill}, {"KEYINTIME", key}, {"BILL_DATE", date},
-                                {"BILL_KIND", kind}, {"V_PRICE", price}, {"PACK_QTY", pack}, {"AMT", amt},
+    db.Insert("INSTORAGE_SUB", {{"PROD_ID", id},
+                                {"MASTERBILLID", bill},
+                                {"KEYINTIME", key},
+                                {"BILL_DATE", date},
+                                {"BILL_KIND", kind},
+                                {"V_PRICE", price},
+                                {"PACK_QTY", pack},
+                                {"AMT", amt},
                                 {"STD_COST", stdCost}});
   }
   double Std(const std::string& key) {
@@ -41,6 +51,36 @@ TEST_F(StandardCostPassTest, FillsCandidatesFromPriceAndPack) {
   EXPECT_DOUBLE_EQ(Std("K7"), 0);
   EXPECT_DOUBLE_EQ(Std("K8"), 4);
   EXPECT_EQ(db.TriggerHits(), hits);
+}
+
+// A line that another program changes and commits while the pre-pass waits
+// for it conflicts; the pre-pass keeps what it did and tries the line again.
+TEST_F(StandardCostPassTest, ALineChangedAndCommittedMeanwhileIsTriedAgain) {
+  Line("P", "B1", "K1", "2024/01/01", 120.0, 12.0);
+  Line("P", "B2", "K2", "2024/01/01", 50.0, 5.0);
+  // The indexes are there already: making one waits for every open change
+  // of the table, the editor's too.
+  Run(Single("none"));
+  std::future<void> run;  // declared first: on a failure the editor's work ends before the run is waited for
+  Connection editor(db.Settings());
+  editor.BeginWork();
+  editor.Execute("UPDATE INSTORAGE_SUB SET ADD_AMT = 7 WHERE KEYINTIME = 'K2'", {});
+  run = std::async(std::launch::async, [this] { Run(Full()); });
+  // The run waits for K2; the editor commits under it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string waiting =
+      "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+      "AND MON$SQL_TEXT CONTAINING 'SET STD_COST'";
+  while (db.Text(waiting) == "0") {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the pre-pass never waited for the edited line";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  editor.CommitWork();
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the run did not end";
+  EXPECT_NO_THROW(run.get());
+  EXPECT_DOUBLE_EQ(Std("K1"), 10);
+  EXPECT_DOUBLE_EQ(Std("K2"), 10);
+  EXPECT_DOUBLE_EQ(db.Number("SELECT ADD_AMT FROM INSTORAGE_SUB WHERE KEYINTIME = 'K2'"), 7);
 }
 
 TEST_F(StandardCostPassTest, DateAndProductNarrowTheCandidates) {

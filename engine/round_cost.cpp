@@ -1,4 +1,4 @@
-#include "db/round_cost.h"
+#include "engine/round_cost.h"
 
 #include <charconv>
 #include <cmath>
