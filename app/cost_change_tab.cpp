@@ -23,6 +23,7 @@
 
 #include "app/cost_summary_text.h"
 #include "app/product_cost_chart.h"
+#include "app/qt_text.h"
 #include "app/table_number.h"
 #include "app/table_rows_text.h"
 #include "engine/kept_report.h"
@@ -30,10 +31,6 @@
 
 namespace avgcost {
 namespace {
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const QColor kFailedColour(255, 200, 200);
 // The outcome item carries the product's outcome, for the failed-only view.
@@ -66,6 +63,19 @@ class CopyKeyFilter final : public QObject {
 
 // A cell shown as text but sorted by its number; an empty cell sorts
 // below every number.
+NumberKind ShownAs(ReportColumnKind kind) {
+  switch (kind) {
+    case ReportColumnKind::Quantity:
+      return NumberKind::Quantity;
+    case ReportColumnKind::Money:
+      return NumberKind::Value;
+    case ReportColumnKind::Count:
+      return NumberKind::Count;
+    default:
+      return NumberKind::Cost;
+  }
+}
+
 class NumberItem final : public QTableWidgetItem {
  public:
   NumberItem(std::optional<double> value, NumberKind kind)
@@ -124,9 +134,11 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
 
   table_ = new QTableWidget(0, ColumnCount);
   table_->setObjectName(QStringLiteral("CostTable"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("商品"), QStringLiteral("原平均成本"), QStringLiteral("新平均成本"),
-                                     QStringLiteral("差額"), QStringLiteral("庫存量"), QStringLiteral("庫存金額變動"),
-                                     QStringLiteral("帳列數"), QStringLiteral("結果")});
+  QStringList labels;
+  for (const ReportColumn& column : kCostReportColumns)
+    if (column.label) labels << QString::fromUtf8(column.label);
+  Q_ASSERT(labels.size() == ColumnCount);
+  table_->setHorizontalHeaderLabels(labels);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
@@ -178,23 +190,24 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   int r = 0;
   for (const CostReportRow& row : rows) {
     const ProductResult& p = row.result;
-    const bool reset = p.outcome == ProductOutcome::Reset;
-    auto cost = [](std::optional<double> value) { return new NumberItem(value, NumberKind::Cost); };
-    auto* id = new QTableWidgetItem(FromUtf8(p.productId));
-    QString outcome = OutcomeLabel(p.outcome);
-    if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
-    auto* outcomeItem = new QTableWidgetItem(outcome);
-    outcomeItem->setToolTip(FromUtf8(p.message));
-    outcomeItem->setData(kOutcomeRole, static_cast<int>(p.outcome));
-    table_->setItem(r, Product, id);
-    table_->setItem(r, OldAvg, cost(p.oldAvg));
-    table_->setItem(r, NewAvg, cost(reset ? std::optional(p.newAvg) : std::nullopt));
-    table_->setItem(r, Difference, cost(reset ? std::optional(row.difference) : std::nullopt));
-    table_->setItem(r, OnHand, new NumberItem(reset ? std::optional(p.onHandQty) : std::nullopt, NumberKind::Quantity));
-    table_->setItem(r, ValueChange,
-                    new NumberItem(reset ? std::optional(row.valueChange) : std::nullopt, NumberKind::Value));
-    table_->setItem(r, LedgerRows, new NumberItem(static_cast<double>(p.ledgerRows), NumberKind::Count));
-    table_->setItem(r, Outcome, outcomeItem);
+    int c = 0;
+    for (const ReportColumn& column : kCostReportColumns) {
+      if (!column.label) continue;
+      QTableWidgetItem* item = nullptr;
+      if (c == Outcome) {
+        // The outcome in the window's words, with the message beside it.
+        QString outcome = OutcomeLabel(p.outcome);
+        if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
+        item = new QTableWidgetItem(outcome);
+        item->setToolTip(FromUtf8(p.message));
+        item->setData(kOutcomeRole, static_cast<int>(p.outcome));
+      } else if (column.kind == ReportColumnKind::Text) {
+        item = new QTableWidgetItem(FromUtf8(column.text(row)));
+      } else {
+        item = new NumberItem(column.number(row), ShownAs(column.kind));
+      }
+      table_->setItem(r, c++, item);
+    }
     if (p.outcome == ProductOutcome::Failed) {
       for (int c = 0; c < ColumnCount; ++c) table_->item(r, c)->setBackground(kFailedColour);
     }

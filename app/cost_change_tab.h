@@ -27,6 +27,7 @@ class CostChangeTab : public QWidget {
   Q_OBJECT
 
  public:
+  // The labelled columns of kCostReportColumns, in their order.
   enum Column { Product, OldAvg, NewAvg, Difference, OnHand, ValueChange, LedgerRows, Outcome, ColumnCount };
 
   explicit CostChangeTab(QWidget* parent = nullptr);

@@ -25,6 +25,7 @@
 #include "app/log_follower.h"
 #include "app/masked_date_edit.h"
 #include "app/progress_caption.h"
+#include "app/qt_text.h"
 #include "app/radio_group.h"
 #include "app/run_controller.h"
 #include "app/run_records.h"
@@ -46,10 +47,6 @@ Q_LOGGING_CATEGORY(lcRunLog, "avgcost.log", QtWarningMsg)
 namespace {
 
 const QColor kPanelColour(255, 255, 128);  // light yellow
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFrame* MakePanel(const char* name, bool coloured, QWidget* parent) {
   auto* panel = new QFrame(parent);
@@ -555,7 +552,10 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   SetInputBlocked(false);
   running_ = false;
   ShowRunning(false);
-  if (outcome.stopRequested) progressBar1_->setFormat(tr("stopped"));
+  if (outcome.stopRequested)
+    progressBar1_->setFormat(tr("stopped"));
+  else if (!outcome.error.isEmpty())
+    progressBar1_->setFormat(tr("failed"));  // not "preparing..." for ever
   if (outcome.StoppedUnreported()) AppendInfo(tr("The run was stopped before the first product."));
   if (outcome.summary && outcome.summary->productsFailed > 0) {
     AppendInfo(tr("Products that failed: %1 (their errors are in Error_Log)").arg(outcome.summary->productsFailed));

@@ -12,13 +12,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/qt_text.h"
+
 namespace avgcost {
 namespace {
 
 // Ledger dates come as the database writes them; a row without a readable
 // date keeps its place after the one before.
 QDateTime LedgerDate(const std::string& text) {
-  const QString date = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+  const QString date = FromUtf8(text).trimmed();
   for (const char* format : {"yyyy/MM/dd", "yyyy-MM-dd", "yyyy.MM.dd", "yyyyMMdd"}) {
     const QDate parsed = QDate::fromString(date.left(10), QLatin1String(format));
     if (parsed.isValid()) return parsed.startOfDay(Qt::UTC);

@@ -5,15 +5,10 @@
 #include <QEventLoop>
 #include <exception>
 
+#include "app/qt_text.h"
 #include "db/db_error.h"
 
 namespace avgcost {
-namespace {
-
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 // Takes the run's reports on the worker thread and hands each to the
 // controller's thread as a queued call: one queue keeps them in order, and
 // the end is queued after all of them.
@@ -49,7 +44,8 @@ class RunController::Relay final : public RunObserver {
   template <class Fn>
   void Post(Fn fn) {
     RunController* controller = controller_;
-    QMetaObject::invokeMethod(controller, [controller, fn] { fn(*controller); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        controller, [controller, fn] { fn(*controller); }, Qt::QueuedConnection);
   }
 
  private:
@@ -90,7 +86,8 @@ bool RunController::Start(Connection& connection, int costTax, Clock clock, cons
       failure = QStringLiteral("The run ended with an unknown error.");
     }
     failure_ = failure;
-    QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Finish(); }, Qt::QueuedConnection);
   });
   return true;
 }

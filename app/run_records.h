@@ -13,6 +13,7 @@
 #include "engine/preparation_lines.h"
 #include "engine/reset_options.h"
 #include "engine/run_log_file.h"
+#include "engine/trace_collector.h"
 
 namespace avgcost {
 
@@ -39,15 +40,6 @@ class RunRecords final {
   KeptReportFiles Keep(const std::string& ended, const KeptFiles& kept);
 
  private:
-  struct TraceCollector final : RunObserver {
-    void InfoLine(const std::string&) override {}
-    void ErrorLine(const std::string&, const std::string&) override {}
-    void ProgressMax(std::size_t) override { loopReached = true; }
-    void ProductTrace(const std::vector<TracePoint>& walked) override { points = walked; }
-    std::vector<TracePoint> points;
-    bool loopReached = false;
-  };
-
   std::filesystem::path logsFolder_;
   ResetOptions options_;
   KeptRunInfo kept_;

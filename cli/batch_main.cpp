@@ -22,22 +22,12 @@
 #include "engine/reset_run.h"
 #include "engine/run_guard.h"
 #include "engine/run_log_file.h"
+#include "engine/trace_collector.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
 namespace avgcost {
 namespace {
-
-// The one product's walk, for --trace-csv, and whether the run reached its
-// product loop (then its report is written, whatever its ending).
-struct RunRecords final : RunObserver {
-  void InfoLine(const std::string&) override {}
-  void ErrorLine(const std::string&, const std::string&) override {}
-  void ProgressMax(std::size_t) override { loopReached = true; }
-  void ProductTrace(const std::vector<TracePoint>& walked) override { points = walked; }
-  std::vector<TracePoint> points;
-  bool loopReached = false;
-};
 
 // How a run ended: its exit status and the line that says so.
 struct Ending {
@@ -143,7 +133,7 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
 
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
   CostReport report;
-  RunRecords records;
+  TraceCollector records;
   std::unique_ptr<RunLogFile> logFile;
   const int keepDays = batch.logKeepDays.value_or(LogKeepDaysFromEnvironment());
   KeptRunInfo keptRun = StartKeptRun("avgcost-batch", options, db.Settings().database);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "db/number_text.h"
 #include "engine/round_cost.h"
@@ -95,17 +96,60 @@ std::string CostReport::SummaryText(const CostReportSummary& s) {
          ", total stock value change: " + Number(s.totalValueChange);
 }
 
+namespace {
+
+bool Reset(const CostReportRow& row) { return row.result.outcome == ProductOutcome::Reset; }
+std::optional<double> IfReset(const CostReportRow& row, double value) {
+  return Reset(row) ? std::optional(value) : std::nullopt;
+}
+
+// A number cell as the CSV writes it.
+std::string CsvNumber(ReportColumnKind kind, std::optional<double> value) {
+  if (!value) return {};
+  switch (kind) {
+    case ReportColumnKind::Cost:
+    case ReportColumnKind::Money:
+      return Cost(*value);
+    case ReportColumnKind::Count:
+      return std::to_string(static_cast<std::size_t>(*value));
+    default:
+      return Number(*value);
+  }
+}
+
+}  // namespace
+
+const std::array<ReportColumn, 9> kCostReportColumns{{
+    {"product", "商品", ReportColumnKind::Text, nullptr, [](const CostReportRow& r) { return r.result.productId; }},
+    {"old average", "原平均成本", ReportColumnKind::Cost, [](const CostReportRow& r) { return r.result.oldAvg; },
+     nullptr},
+    {"new average", "新平均成本", ReportColumnKind::Cost,
+     [](const CostReportRow& r) { return IfReset(r, r.result.newAvg); }, nullptr},
+    {"difference", "差額", ReportColumnKind::Cost, [](const CostReportRow& r) { return IfReset(r, r.difference); },
+     nullptr},
+    {"on-hand quantity", "庫存量", ReportColumnKind::Quantity,
+     [](const CostReportRow& r) { return IfReset(r, r.result.onHandQty); }, nullptr},
+    {"stock value change", "庫存金額變動", ReportColumnKind::Money,
+     [](const CostReportRow& r) { return IfReset(r, r.valueChange); }, nullptr},
+    {"ledger rows", "帳列數", ReportColumnKind::Count,
+     [](const CostReportRow& r) { return std::optional(static_cast<double>(r.result.ledgerRows)); }, nullptr},
+    {"outcome", "結果", ReportColumnKind::Text, nullptr,
+     [](const CostReportRow& r) { return CostReport::OutcomeText(r.result.outcome); }},
+    {"message", nullptr, ReportColumnKind::Text, nullptr, [](const CostReportRow& r) { return r.result.message; }},
+}};
+
 void CostReport::WriteCsv(std::ostream& out) const {
-  out << "\xEF\xBB\xBF"
-      << "product,old average,new average,difference,on-hand quantity,stock value change,ledger rows,outcome,"
-         "message\r\n";
+  out << "\xEF\xBB\xBF";
+  const char* separator = "";
+  for (const ReportColumn& column : kCostReportColumns) out << std::exchange(separator, ",") << column.csvName;
+  out << "\r\n";
   for (const CostReportRow& row : Rows()) {
-    const ProductResult& r = row.result;
-    const bool reset = r.outcome == ProductOutcome::Reset;
-    out << CsvField(r.productId) << ',' << (r.oldAvg ? Cost(*r.oldAvg) : "") << ',' << (reset ? Cost(r.newAvg) : "")
-        << ',' << (reset ? Cost(row.difference) : "") << ',' << (reset ? Number(r.onHandQty) : "") << ','
-        << (reset ? Cost(row.valueChange) : "") << ',' << r.ledgerRows << ',' << OutcomeText(r.outcome) << ','
-        << CsvField(r.message) << "\r\n";
+    separator = "";
+    for (const ReportColumn& column : kCostReportColumns)
+      out << std::exchange(separator, ",")
+          << (column.kind == ReportColumnKind::Text ? CsvField(column.text(row))
+                                                    : CsvNumber(column.kind, column.number(row)));
+    out << "\r\n";
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The cost change report of a run: per product the average before and
 // after, the stock value that moved with it, and how the product ended.
+#include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +23,27 @@ struct CostReportRow {
   double difference = 0;   // new average minus old (a missing old one counts as 0)
   double valueChange = 0;  // on-hand quantity times the difference
 };
+
+// The report's columns, in their order, in one table: the CSV writes each
+// under its stable English name; the window's table shows those with a
+// label. A new column is one row here.
+enum class ReportColumnKind {
+  Text,
+  Cost,      // three decimals at most
+  Quantity,  // as the run computed it
+  Money,     // a stock value: the CSV as a cost, the window with two decimals
+  Count,     // a whole number
+};
+struct ReportColumn {
+  const char* csvName;
+  const char* label;  // the window's header (UTF-8); nullptr: in the CSV alone
+  ReportColumnKind kind;
+  // The cell of a number column: nothing where the product was not reset.
+  std::optional<double> (*number)(const CostReportRow&);
+  // The cell of a text column.
+  std::string (*text)(const CostReportRow&);
+};
+extern const std::array<ReportColumn, 9> kCostReportColumns;
 
 class CostReport final : public RunObserver {
  public:

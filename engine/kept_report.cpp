@@ -6,6 +6,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "db/value.h"
 #include "settings/bounded_file.h"
 #include "settings/ini_file.h"
 
@@ -132,14 +133,6 @@ std::string Unguarded(const std::string& cell) {
   return guarded ? cell.substr(1) : cell;
 }
 
-std::optional<double> Number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<ProductOutcome> Outcome(const std::string& text) {
   for (ProductOutcome outcome : {ProductOutcome::Reset, ProductOutcome::Failed, ProductOutcome::EmptyLedger})
     if (text == CostReport::OutcomeText(outcome)) return outcome;
@@ -243,13 +236,13 @@ std::vector<ProductResult> ReadCostReportCsv(std::string_view csv) {
     // stock value change, ledger rows, outcome, message
     if (f.size() < 9) continue;
     const auto outcome = Outcome(f[7]);
-    const auto rows = Number(f[6]);
+    const auto rows = ParseDecimalNumber(f[6]);
     if (!outcome || !rows) continue;
     ProductResult p;
     p.productId = Unguarded(f[0]);
-    p.oldAvg = Number(f[1]);
-    p.newAvg = Number(f[2]).value_or(0);
-    p.onHandQty = Number(f[4]).value_or(0);
+    p.oldAvg = ParseDecimalNumber(f[1]);
+    p.newAvg = ParseDecimalNumber(f[2]).value_or(0);
+    p.onHandQty = ParseDecimalNumber(f[4]).value_or(0);
     p.ledgerRows = static_cast<std::size_t>(*rows);
     p.outcome = *outcome;
     p.message = Unguarded(f[8]);
