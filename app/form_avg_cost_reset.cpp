@@ -142,8 +142,28 @@ void TFormAvgCostReSet::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(BuildOptionsPanel());
+  layout->addWidget(BuildLogsPanel(), 1);
+  layout->addWidget(BuildButtonsPanel());
 
-  // Options.
+  connect(speedButton1_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(speedButton2_, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(speedButton6_, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(speedButton7_, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+
+  // Keyboard order of the options; the radio group is entered at its
+  // chosen item.
+  setTabOrder(checkBox2_, maskEdit1_);
+  setTabOrder(maskEdit1_, radioGroup1_->Item(0));
+  setTabOrder(radioGroup1_->Item(0), radioGroup1_->Item(1));
+  setTabOrder(radioGroup1_->Item(1), edit1_);
+  setTabOrder(edit1_, checkBox3_);
+  setTabOrder(checkBox3_, maskEdit2_);
+  setTabOrder(maskEdit2_, speedButton1_);
+  setTabOrder(speedButton1_, speedButton2_);
+}
+
+QWidget* TFormAvgCostReSet::BuildOptionsPanel() {
   panel1_ = MakePanel("Panel1", true, this);
   panel1_->setFixedHeight(61);
   checkBox2_ = MakeCheckBox("CheckBox2", QStringLiteral("指定日期"), {16, 13, 78, 17}, panel1_);
@@ -163,9 +183,11 @@ void TFormAvgCostReSet::BuildControls() {
   // In the free space right of the hidden stocktake date, clear of every
   // designed control.
   previewBox_ = MakeCheckBox("CheckBoxPreview", QStringLiteral("預覽"), {180, 36, 50, 17}, panel1_);
-  layout->addWidget(panel1_);
+  return panel1_;
+}
 
-  // Logs and progress.
+// The three logs in their tabs, and the progress bar under them.
+QWidget* TFormAvgCostReSet::BuildLogsPanel() {
   panel2_ = MakePanel("Panel2", false, this);
   auto* logs = new QVBoxLayout(panel2_);
   logs->setContentsMargins(0, 0, 0, 0);  // inside the bevel already
@@ -198,9 +220,10 @@ void TFormAvgCostReSet::BuildControls() {
   progressBar1_->setTextVisible(false);
   progressBar1_->setAlignment(Qt::AlignCenter);
   logs->addWidget(progressBar1_);
-  layout->addWidget(panel2_, 1);
+  return panel2_;
+}
 
-  // Buttons.
+QWidget* TFormAvgCostReSet::BuildButtonsPanel() {
   panel3_ = MakePanel("Panel3", true, this);
   panel3_->setFixedHeight(41);
   speedButton1_ = MakeSpeedButton("SpeedButton1", QStringLiteral("確認重置"), {159, 8, 91, 25}, panel3_);
@@ -211,23 +234,7 @@ void TFormAvgCostReSet::BuildControls() {
   speedButton7_->hide();
   checkBox1_ = MakeCheckBox("CheckBox1", QStringLiteral("歷史更動"), {32, 16, 97, 17}, panel3_);
   checkBox1_->hide();
-  layout->addWidget(panel3_);
-
-  connect(speedButton1_, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(speedButton2_, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-  connect(speedButton6_, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
-  connect(speedButton7_, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
-
-  // Keyboard order of the options; the radio group is entered at its
-  // chosen item.
-  setTabOrder(checkBox2_, maskEdit1_);
-  setTabOrder(maskEdit1_, radioGroup1_->Item(0));
-  setTabOrder(radioGroup1_->Item(0), radioGroup1_->Item(1));
-  setTabOrder(radioGroup1_->Item(1), edit1_);
-  setTabOrder(edit1_, checkBox3_);
-  setTabOrder(checkBox3_, maskEdit2_);
-  setTabOrder(maskEdit2_, speedButton1_);
-  setTabOrder(speedButton1_, speedButton2_);
+  return panel3_;
 }
 
 // Under the error log: the failed products as a list to work through

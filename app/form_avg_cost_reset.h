@@ -89,6 +89,9 @@ class TFormAvgCostReSet : public QWidget {
 
  private:
   void BuildControls();
+  QWidget* BuildOptionsPanel();
+  QWidget* BuildLogsPanel();
+  QWidget* BuildButtonsPanel();
   void AddErrorActions(QWidget* errorPage);
   void SetMinimumToTheDesign();
   void ConnectRunReports();
