@@ -3,7 +3,9 @@
 # (/tmp/firebird by default): one program that dies holding one of them
 # hangs every later attachment. The tests' embedded attachments use lock and
 # temporary folders of their own run instead, made fresh here and removed
-# when the run ends; nothing else on the machine shares them.
+# when the run ends; nothing else on the machine shares them. Inside it each
+# test program makes folders of its own (tests/support/engine_folders.cpp),
+# so a test that a time-out kills holding a mutex hangs no later test.
 #
 #   engine_folders_make     exports FIREBIRD_LOCK and FIREBIRD_TMP (a caller
 #                           that made them already, e.g. scripts/test.sh for

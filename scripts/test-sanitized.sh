@@ -37,9 +37,12 @@ for exe in settings_tests engine_unit_tests; do
   fi
 done
 
+# A test has 300 s: the slowest took 151 s on a 2-core machine busy with
+# other builds; one that hangs is stopped and
+# leaves its lock folder to no one (tests/support/engine_folders.cpp).
 (
   cd "$BUILD"
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure --timeout 600 -j "$(nproc)"
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure --timeout 300 -j "$(nproc)"
 )
 
 if [ "$FUZZ_SECONDS" -gt 0 ]; then

@@ -106,13 +106,18 @@ start() {
   else
     setsid /usr/sbin/firebird </dev/null >>"$STATE_DIR/server.log" 2>&1 &
   fi
-  echo $! >"$PID_FILE"
-  for _ in $(seq 100); do
+  local pid=$!
+  echo "$pid" >"$PID_FILE"
+  # Until setsid, unshare and sh have handed over to the server, the process
+  # is not yet the server that our_pid recognises: wait while it lives (up
+  # to 30 s, for a busy machine).
+  for _ in $(seq 300); do
     if port_open; then return 0; fi
-    our_pid >/dev/null || break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   echo "test-server: the private Firebird server did not start on 127.0.0.1:$PORT (see $STATE_DIR/server.log)" >&2
+  kill "$pid" 2>/dev/null || true
   stop
   exit 1
 }

@@ -2,6 +2,7 @@
 // users on the loopback server.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,8 +20,11 @@
 namespace avgcost {
 namespace {
 
-constexpr const char* kUserA = "AVGCOST_GUARD_A";
-constexpr const char* kUserB = "AVGCOST_GUARD_B";
+// Users of this test program alone: CTest runs the tests side by side, each
+// in a program of its own, on the one server, and a user shared by two of
+// them would change password or vanish under the other.
+const std::string kUserA = "AVGCOST_GUARD_A_" + std::to_string(getpid());
+const std::string kUserB = "AVGCOST_GUARD_B_" + std::to_string(getpid());
 
 std::string NewPassword() {
   static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -51,7 +55,7 @@ class GuardTest : public ::testing::Test {
     if (!usersMade_) return;
     try {
       Connection admin(ServerSettings("SYSDBA", test::ServerPassword()));
-      for (const char* user : {kUserA, kUserB}) admin.Execute(std::string("DROP USER ") + user, {});
+      for (const auto& user : {kUserA, kUserB}) admin.Execute("DROP USER " + user, {});
     } catch (const std::exception& e) {
       ADD_FAILURE() << "could not drop the test users: " << e.what();
     }
@@ -82,15 +86,15 @@ class GuardTest : public ::testing::Test {
     PrepareTempDayAvg(runner);
     for (auto& [user, password] : {std::pair{kUserA, &passwordA_}, std::pair{kUserB, &passwordB_}}) {
       *password = NewPassword();
-      admin.Execute(std::string("CREATE OR ALTER USER ") + user + " PASSWORD '" + *password + "'", {});
+      admin.Execute("CREATE OR ALTER USER " + user + " PASSWORD '" + *password + "'", {});
       usersMade_ = true;
-      admin.Execute(std::string("GRANT ALTER ANY TABLE TO USER ") + user, {});
-      if (createTables) admin.Execute(std::string("GRANT CREATE TABLE TO USER ") + user, {});
+      admin.Execute("GRANT ALTER ANY TABLE TO USER " + user, {});
+      if (createTables) admin.Execute("GRANT CREATE TABLE TO USER " + user, {});
     }
     admin.Execute(
         "EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN "
         "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 INTO N DO "
-        "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER AVGCOST_GUARD_A, USER AVGCOST_GUARD_B'; "
+        "EXECUTE STATEMENT 'GRANT ALL ON \"' || N || '\" TO USER " + kUserA + ", USER " + kUserB + "'; "
         "END",
         {});
   }
