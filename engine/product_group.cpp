@@ -62,6 +62,12 @@ bool ProductGroup::HasDone() const {
   return false;
 }
 
+std::size_t ProductGroup::DoneCount() const {
+  std::size_t n = 0;
+  for (const Pending& p : products_) n += p.done ? 1 : 0;
+  return n;
+}
+
 void ProductGroup::ShowBegun() {
   Pending& p = products_.back();
   Send(p, p.lines.size());

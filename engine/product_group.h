@@ -34,6 +34,7 @@ class ProductGroup final : public RunObserver {
   void SetAsideCurrent();
   void TakeBackCurrent();
   bool HasDone() const;
+  std::size_t DoneCount() const;
   // The lines the product in progress has so far go out now (a long
   // product's "begun" line claims nothing); a later try of the same
   // product does not repeat them.

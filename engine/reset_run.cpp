@@ -162,6 +162,7 @@ void ResetRun::SuspendTriggersAndSelect(const ResetOptions& options, const Big5T
 
 void ResetRun::EndRun(const ResetOptions& options, const RunSummary& summary, const std::exception_ptr& loopFailure) {
   try {
+    observer_.ClosingStarted();
     ClosingBlock(options, summary);
   } catch (...) {
     // The closing block could not finish (the server went away, say): how
@@ -285,10 +286,12 @@ std::size_t ResetRun::FailGroup(ProductGroup& group, RunSummary& summary, const 
 
 void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) {
   try {
-    if (preview_)
+    if (preview_) {
       connection_.RollbackWork();  // what the products would write, undone
-    else
+    } else {
+      if (!group.Empty()) observer_.Committing(group.DoneCount());
       connection_.CommitWork();
+    }
     group.Committed();
     keptDays_.insert(groupDays_.begin(), groupDays_.end());
     groupDays_.clear();

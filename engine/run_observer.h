@@ -98,6 +98,12 @@ class RunObserver {
   virtual void ProductTrace(const std::vector<TracePoint>& /*points*/) {}
   // A product's writes are committed (or it failed); after its lines.
   virtual void ProductFinished(const ProductResult& /*result*/) {}
+  // The products walked since the last commit are being committed: `count`
+  // of them. Their lines follow once the commit has succeeded.
+  virtual void Committing(std::size_t /*count*/) {}
+  // The product loop is over and the closing block begins (the stock
+  // triggers on again, the work table tidied, the run recorded).
+  virtual void ClosingStarted() {}
   // The product loop is over and the closing block has run.
   virtual void RunEnded(const RunSummary& /*summary*/) {}
 };
