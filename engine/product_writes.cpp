@@ -93,7 +93,7 @@ void ApplyOne(StatementRunner& runner, const Big5Text& productId, const ProductW
 // Brings the product's rows of the work table to one row per date with
 // the day's last average, touching only the rows that differ.
 void SyncDayAverages(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
-                     std::size_t& failedRow) {
+                     std::size_t& failedRow, const std::function<bool()>& stopRequested) {
   std::map<std::string, std::vector<Value>> held;  // by date, what the table holds
   const Params product{{"PROD_ID", productId}};
   const std::string table = contract::kDayAvgTable;
@@ -110,6 +110,7 @@ void SyncDayAverages(StatementRunner& runner, const Big5Text& productId, const P
   InContext("writing the daily average", [&] {
     for (const ProductWrites::Write& w : writes.Writes()) {
       if (w.target != WriteTarget::DayAverage) continue;
+      if (stopRequested()) throw WritesStopped{};
       failedRow = w.row;
       const auto it = held.find(w.key.Bytes());
       if (it != held.end()) {
@@ -135,10 +136,11 @@ void SyncDayAverages(StatementRunner& runner, const Big5Text& productId, const P
 }  // namespace
 
 void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
-                        std::size_t& failedRow) {
-  SyncDayAverages(runner, productId, writes, failedRow);
+                        std::size_t& failedRow, const std::function<bool()>& stopRequested) {
+  SyncDayAverages(runner, productId, writes, failedRow, stopRequested);
   for (const ProductWrites::Write& w : writes.Writes()) {
     if (w.target == WriteTarget::DayAverage) continue;
+    if (stopRequested()) throw WritesStopped{};
     failedRow = w.row;
     ApplyOne(runner, productId, w);
   }

@@ -3,6 +3,7 @@
 // cell once, with the value the row-by-row walk would leave in it last.
 // One writer applies the set; a preview simply does not.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,13 +53,19 @@ class ProductWrites {
 
 inline constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 
+// Raised between two writes when a stop was asked for: the caller undoes
+// what the product wrote so far.
+struct WritesStopped {};
+
 // Runs the product's writes. An update leaves a row alone that already
 // holds the value, so an unchanged database is not written at all. The
 // product's daily averages are brought up to date: one row per date of
 // `writes`, none for other dates (an empty set removes them all). On
 // failure `failedRow` names the ledger row whose write failed (kNoRow: no
-// row of the ledger), and the error is raised.
+// row of the ledger), and the error is raised. `stopRequested` is asked
+// between statements: a large product's writes are thousands of short
+// statements, and a stop must not wait for all of them.
 void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
-                        std::size_t& failedRow);
+                        std::size_t& failedRow, const std::function<bool()>& stopRequested);
 
 }  // namespace avgcost

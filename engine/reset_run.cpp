@@ -336,6 +336,7 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
       if (!preview_) groupDays_.push_back(id.Bytes());
       return WalkResult::Done;
     } catch (const StopInsideProduct&) {
+    } catch (const WritesStopped&) {
     } catch (const CancelledError& e) {
       if (!stopRequested_.load()) failure = e.what();
     } catch (const LockConflictError& e) {
@@ -443,7 +444,7 @@ void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes) {
   if (preview_) return;
   std::size_t failedRow = kNoRow;
   try {
-    ApplyProductWrites(runner_, id, writes, failedRow);
+    ApplyProductWrites(runner_, id, writes, failedRow, [this] { return stopRequested_.load(); });
   } catch (...) {
     if (failedRow != kNoRow) ledger_.Seek(failedRow);  // the error line quotes the row whose write failed
     throw;
