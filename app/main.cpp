@@ -9,6 +9,8 @@
 #include "app/close_signals.h"
 #include "app/form_avg_cost_reset.h"
 #include "app/translation.h"
+#include "db/opening_watch.h"
+#include "process/opening_stop.h"
 #include "process/stop_signal_set.h"
 
 int main(int argc, char* argv[]) {
@@ -16,6 +18,9 @@ int main(int argc, char* argv[]) {
   // SIGINT, SIGTERM and SIGHUP then reach nobody but CloseSignals below.
   try {
     avgcost::BlockStopSignals();
+    // The event loop that reads them does not turn while the window opens
+    // the database: a signal then ends the program from the opening's watch.
+    avgcost::SetOpeningWaitPolicy(avgcost::EndOnStopSignalWhileOpening);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "avgcost-reset: %s\n", e.what());
     return 1;

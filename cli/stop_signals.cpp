@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "cli/batch_options.h"
+#include "db/opening_watch.h"
 #include "engine/reset_run.h"
+#include "process/opening_stop.h"
 #include "process/stop_signal_set.h"
 
 namespace avgcost::stop_signals {
@@ -50,6 +52,15 @@ void Deliver() {
 void Install() {
   signal(SIGPIPE, SIG_IGN);
   BlockStopSignals();
+  // A stop while a reconnection in the run waits on an opening that may
+  // never end: the run cannot see it, so the program ends here.
+  SetOpeningWaitPolicy(
+      [](const std::string& database, std::chrono::milliseconds span, const std::function<bool()>& opened) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until && !g_requested.load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (g_requested.load() && !opened()) StoppedWhileOpening(database);
+      });
   std::thread([set = StopSignalSet()] {
     for (;;) {
       int signal = 0;

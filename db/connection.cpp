@@ -155,7 +155,9 @@ void Connection::Open() {
     Status status;
     FbRef<IProvider> provider(Master()->getDispatcher());
     const OpeningWatch watch(settings_.database);  // an opening that takes long says what it waits for
-    attachment_.reset(provider->attachDatabase(&status, settings_.database.c_str(), dpb.Size(), dpb.Data()));
+    FbRef<IAttachment> opened(provider->attachDatabase(&status, settings_.database.c_str(), dpb.Size(), dpb.Data()));
+    aborted_.store(false);
+    ExchangeAttachment(std::move(opened));
   } catch (const FbException& e) {
     if (HasCode(e.getStatus(), isc_instance_conflict) || HasCode(e.getStatus(), isc_already_opened)) {
       // The code that says so, not the I/O error the engine puts first:
@@ -198,12 +200,18 @@ void Connection::Close() {
     RollbackWork();  // unfinished work is never half kept
   else
     DropTransaction(true);
+  FbRef<IAttachment> closing = ExchangeAttachment({});
   try {
     Status status;
-    if (attachment_) attachment_.End([&](IAttachment* a) { a->detach(&status); });
+    if (closing) closing.End([&](IAttachment* a) { a->detach(&status); });
   } catch (const FbException&) {
-    attachment_.reset();
   }
+}
+
+FbRef<IAttachment> Connection::ExchangeAttachment(FbRef<IAttachment> next) {
+  std::lock_guard lock(attachmentMutex_);
+  std::swap(attachment_, next);
+  return next;
 }
 
 void Connection::StartTransaction() {
@@ -286,7 +294,14 @@ void Connection::Guarded(Fn fn) {
 
 void Connection::Commit() {
   if (!transaction_) return;
+  // No abort while the commit is on its way: its answer must come back.
+  struct Committing {
+    std::atomic<bool>& flag;
+    explicit Committing(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+    ~Committing() { flag.store(false); }
+  };
   try {
+    const Committing committing(committing_);
     Status status;
     transaction_.End([&](ITransaction* t) { t->commit(&status); });
     ++stats_.commits;
@@ -384,7 +399,7 @@ void Connection::Abandon() {
   // The attachment is gone: let go of everything without talking to it.
   statements_.clear();
   transaction_.reset();
-  attachment_.reset();
+  ExchangeAttachment({}).reset();
   inWork_ = false;
 }
 
@@ -442,6 +457,7 @@ bool Connection::CancelRunningStatement(std::chrono::milliseconds minAge) {
   const std::uint64_t serial = statementSerial_.load();
   if (!busy_.load() || InEngineFor() < minAge || cancelledSerial_.load() == serial) return false;
   cancelledSerial_.store(serial);
+  std::lock_guard lock(attachmentMutex_);
   try {
     Status status;
     if (IAttachment* attachment = attachment_.get()) attachment->cancelOperation(&status, fb_cancel_raise);
@@ -450,12 +466,16 @@ bool Connection::CancelRunningStatement(std::chrono::milliseconds minAge) {
   return true;
 }
 
-void Connection::AbortAttachment() {
+bool Connection::AbortAttachment(std::chrono::milliseconds minAge) {
+  std::lock_guard lock(attachmentMutex_);
+  if (!attachment_ || !busy_.load() || committing_.load() || InEngineFor() < minAge) return false;
+  aborted_.store(true);
   try {
     Status status;
-    if (IAttachment* attachment = attachment_.get()) attachment->cancelOperation(&status, fb_cancel_abort);
+    attachment_->cancelOperation(&status, fb_cancel_abort);
   } catch (const FbException&) {
   }
+  return true;
 }
 
 }  // namespace avgcost

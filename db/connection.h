@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -97,9 +98,14 @@ class Connection {
   // with CancelledError. True when a cancel was sent. Safe from any thread
   // but a signal handler.
   bool CancelRunningStatement(std::chrono::milliseconds minAge = std::chrono::milliseconds(0));
-  // Drops the attachment from another thread: what runs on it ends as a
-  // lost connection. The last resort of a stop that does not end.
-  void AbortAttachment();
+  // Drops the attachment from another thread while a statement has been in
+  // the engine for `minAge` at least: what runs on it ends as a lost
+  // connection. The last resort of a stop that does not end; never sent
+  // during a commit, whose answer would then be lost. True when sent.
+  bool AbortAttachment(std::chrono::milliseconds minAge = std::chrono::milliseconds(0));
+  // True when this connection itself dropped its attachment (AbortAttachment):
+  // the lost connection that follows was asked for. Cleared by Open.
+  bool AbortedByUs() const { return aborted_.load(); }
 
   const ConnectionStats& Stats() const { return stats_; }
   // The page cache asked for when the database was opened (none through a
@@ -128,8 +134,15 @@ class Connection {
   template <class Fn, class Pred>
   void WithRetries(Fn once, Pred conflictMayRetry);
 
+  // Swaps the attachment under attachmentMutex_ and returns the old one.
+  FbRef<Firebird::IAttachment> ExchangeAttachment(FbRef<Firebird::IAttachment> next);
+
   ConnectionSettings settings_;
+  // Written only by the thread that runs statements, and only under
+  // attachmentMutex_; another thread's cancel or abort reads it under the
+  // same mutex, so it never meets an attachment being released.
   FbRef<Firebird::IAttachment> attachment_;
+  std::mutex attachmentMutex_;
   FbRef<Firebird::ITransaction> transaction_;
   std::map<std::string, std::unique_ptr<PreparedStatement>, std::less<>> statements_;
   ConnectionStats stats_;
@@ -138,6 +151,8 @@ class Connection {
   int lockWaitSeconds_ = 0;
   // A statement in the engine right now, for a cancel from another thread.
   std::atomic<bool> busy_{false};
+  std::atomic<bool> committing_{false};
+  std::atomic<bool> aborted_{false};
   std::atomic<std::uint64_t> statementSerial_{0};
   std::atomic<std::uint64_t> cancelledSerial_{0};
   std::atomic<std::int64_t> statementStart_{0};  // steady clock ticks

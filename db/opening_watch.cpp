@@ -1,37 +1,25 @@
 #include "db/opening_watch.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "db/connection_settings.h"
-#include "process/stop_signal_set.h"
 
 namespace avgcost {
 namespace {
 
 constexpr auto kFirstNotice = std::chrono::seconds(10);
 constexpr auto kNoticeEvery = std::chrono::seconds(30);
-constexpr int kExitStopped = 130;  // as the front ends end on a stop
+constexpr auto kPolicyStep = std::chrono::seconds(1);
 
 std::function<void(const std::string&)>& Sink() {
   static std::function<void(const std::string&)> sink;
   return sink;
 }
 
-// The program reads the stop signals itself (they are blocked): from now
-// on this thread takes them too.
-bool StopSignalsBlocked() {
-  sigset_t current;
-  if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0) return false;
-  const sigset_t stops = StopSignalSet();
-  for (int signal : {SIGINT, SIGTERM, SIGHUP})
-    if (sigismember(&stops, signal) == 1 && sigismember(&current, signal) != 1) return false;
-  return true;
+OpeningWaitPolicy& Policy() {
+  static OpeningWaitPolicy policy;
+  return policy;
 }
 
 std::string LockFolder() {
@@ -43,6 +31,8 @@ std::string LockFolder() {
 
 void SetOpeningNoticeSink(std::function<void(const std::string&)> sink) { Sink() = std::move(sink); }
 
+void SetOpeningWaitPolicy(OpeningWaitPolicy policy) { Policy() = std::move(policy); }
+
 std::string OpeningNotice(const std::string& database, long long seconds) {
   std::string line = "Opening the database " + database + " has taken " + std::to_string(seconds) + " s: ";
   if (IsEmbeddedDatabase(database))
@@ -52,48 +42,26 @@ std::string OpeningNotice(const std::string& database, long long seconds) {
   return line + "it waits for the server to answer.";
 }
 
-OpeningWatch::OpeningWatch(std::string database) : database_(std::move(database)) {
-  thread_ = std::thread([this] { Watch(); });
-}
+OpeningWatch::OpeningWatch(std::string database)
+    : database_(std::move(database)), thread_([this](WatchThread& thread) { Watch(thread); }) {}
 
-OpeningWatch::~OpeningWatch() {
-  {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-  }
-  done_.notify_all();
-  thread_.join();
-}
-
-void OpeningWatch::Watch() {
-  const auto start = std::chrono::steady_clock::now();
-  const bool takeStops = StopSignalsBlocked();
-  const sigset_t stops = StopSignalSet();
-  std::unique_lock lock(mutex_);
+void OpeningWatch::Watch(WatchThread& thread) {
+  const auto start = WatchThread::Clock::now();
   auto next = start + kFirstNotice;
+  if (!thread.WaitUntil(next)) return;
+  const OpeningWaitPolicy policy = Policy();
+  const std::function<bool()> opened = [&] { return !thread.WaitFor(std::chrono::milliseconds(0)); };
   for (;;) {
-    if (done_.wait_until(lock, next, [this] { return finished_; })) return;
-    if (std::chrono::steady_clock::now() < next) continue;
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(next - start).count();
     const std::string line = OpeningNotice(database_, waited);
     std::fprintf(stderr, "%s\n", line.c_str());
     if (Sink()) Sink()(line);
     next += kNoticeEvery;
-    if (!takeStops) continue;
-    // Until the next line: a second at a time, looking for a stop.
-    while (!finished_ && std::chrono::steady_clock::now() < next) {
-      lock.unlock();
-      const timespec second{1, 0};
-      const int signal = sigtimedwait(&stops, nullptr, &second);
-      lock.lock();
-      if (signal > 0 && finished_) kill(getpid(), signal);  // just opened: the front end takes it
-      if (signal > 0 && !finished_) {
-        std::fprintf(stderr, "Stopped while the database %s was opening; nothing was changed.\n", database_.c_str());
-        std::fflush(stderr);
-        _exit(kExitStopped);
-      }
+    // Until the next line: the front end's waiting a step at a time.
+    while (WatchThread::Clock::now() < next) {
+      if (policy) policy(database_, kPolicyStep, opened);
+      if (policy ? opened() : !thread.WaitUntil(next)) return;
     }
-    if (finished_) return;
   }
 }
 

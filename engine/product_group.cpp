@@ -1,5 +1,7 @@
 #include "engine/product_group.h"
 
+#include <stdexcept>
+
 namespace avgcost {
 
 void ProductGroup::BeginProduct(const std::string& productIdUtf8) {
@@ -12,20 +14,28 @@ void ProductGroup::BeginProduct(const std::string& productIdUtf8) {
     shownProduct_.clear();
 }
 
+ProductGroup::Pending& ProductGroup::Current() {
+  if (products_.empty() || products_.back().done) throw std::logic_error("ProductGroup: no product in progress");
+  return products_.back();
+}
+
+void ProductGroup::Trace(TracePoint point) { Current().trace.push_back(std::move(point)); }
+
 void ProductGroup::MarkFinishing() {
-  products_.back().finishing = true;
-  products_.back().finishingFrom = products_.back().lines.size();
+  Pending& p = Current();
+  p.finishing = true;
+  p.finishingFrom = p.lines.size();
 }
 
 void ProductGroup::ProductDone(ProductResult result, std::string commitFailureLine) {
-  Pending& p = products_.back();
+  Pending& p = Current();
   p.result = std::move(result);
   p.commitFailureLine = std::move(commitFailureLine);
   p.done = true;
 }
 
 void ProductGroup::ProductFailed(ProductResult result, const std::string& errorLine, const std::string& cause) {
-  Pending& p = products_.back();
+  Pending& p = Current();
   if (p.finishing) p.lines.resize(p.finishingFrom);
   p.lines.push_back({true, errorLine, cause});
   result.outcome = ProductOutcome::Failed;
@@ -38,10 +48,10 @@ void ProductGroup::DropProduct() {
   if (!products_.empty() && !products_.back().done) products_.pop_back();
 }
 
-void ProductGroup::InfoLine(const std::string& line) { products_.back().lines.push_back({false, line, {}}); }
+void ProductGroup::InfoLine(const std::string& line) { Current().lines.push_back({false, line, {}}); }
 
 void ProductGroup::ErrorLine(const std::string& line, const std::string& cause) {
-  products_.back().lines.push_back({true, line, cause});
+  Current().lines.push_back({true, line, cause});
 }
 
 void ProductGroup::SetAsideCurrent() {
@@ -69,7 +79,7 @@ std::size_t ProductGroup::DoneCount() const {
 }
 
 void ProductGroup::ShowBegun() {
-  Pending& p = products_.back();
+  Pending& p = Current();
   Send(p, p.lines.size());
   shownProduct_ = p.result.productId;
   shownLines_ = p.shown;

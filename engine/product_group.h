@@ -1,8 +1,10 @@
 #pragma once
-// The products whose writes wait for the next commit. Their lines are held
-// back until the commit succeeds, so the logs never show a product as reset
-// that the database does not hold; they reach the front end in product
-// order.
+// The lines of the products whose writes wait for the next commit (the
+// open group's, engine/open_group.h). They are held back until the commit
+// succeeds, so the logs never show a product as reset that the database
+// does not hold; they reach the front end in product order. Every
+// operation on the product in progress raises std::logic_error when there
+// is none.
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ class ProductGroup final : public RunObserver {
   void ProductDone(ProductResult result, std::string commitFailureLine);
   // The product failed; its writes are already undone.
   void ProductFailed(ProductResult result, const std::string& errorLine, const std::string& cause);
-  void Trace(TracePoint point) { products_.back().trace.push_back(std::move(point)); }
+  void Trace(TracePoint point);
   // The product's try is abandoned: its lines go.
   void DropProduct();
 
@@ -66,6 +68,8 @@ class ProductGroup final : public RunObserver {
     std::vector<TracePoint> trace;
   };
 
+  // The product in progress; raises std::logic_error when there is none.
+  Pending& Current();
   // Sends the product's lines not sent yet, up to `end`.
   void Send(Pending& p, std::size_t end);
 

@@ -8,6 +8,7 @@
 #include "engine/cost_steps.h"
 #include "engine/cost_write_back.h"
 #include "engine/movement_ledger.h"
+#include "engine/open_group.h"
 #include "engine/product_group.h"
 #include "engine/product_selection.h"
 #include "engine/product_writes.h"
@@ -23,6 +24,20 @@ namespace {
 // A stop between the steps before the loop.
 struct StoppedInPreparation {};
 
+// A clean-up (the triggers switched on again, or checked): a stop cancels
+// none of its statements.
+class Uncancellable {
+ public:
+  explicit Uncancellable(std::atomic<bool>& flag) : flag_(flag), was_(flag.exchange(true)) {}
+  ~Uncancellable() { flag_.store(was_); }
+  Uncancellable(const Uncancellable&) = delete;
+  Uncancellable& operator=(const Uncancellable&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+  bool was_;
+};
+
 // How a loop that ended early ended, for the information log.
 std::string EarlyEndLine(const RunSummary& summary) {
   return (summary.end == RunEnd::Stopped ? "stopped after " : "connection lost after ") +
@@ -32,7 +47,12 @@ std::string EarlyEndLine(const RunSummary& summary) {
 }  // namespace
 
 ResetRun::ResetRun(Connection& connection, RunObserver& observer, int costTax, Clock clock)
-    : connection_(connection), observer_(observer), costTax_(costTax), clock_(std::move(clock)), runner_(connection) {}
+    : connection_(connection),
+      observer_(observer),
+      costTax_(costTax),
+      clock_(std::move(clock)),
+      runner_(connection),
+      commitMark_(connection) {}
 
 RunSummary ResetRun::Run(const ResetOptions& options) {
   // Without a known cost basis no ledger can be built: refuse before
@@ -48,12 +68,11 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
       flag.store(false);
       closing.store(false);
     }
-  } clearStop{stopRequested_, closing_};
+  } clearStop{stopRequested_, uncancellable_};
   const Big5Text productId = ToBig5(options.productId);
   RunSummary summary;
   triggersLeftOff_.clear();
   keptDays_.clear();
-  groupDays_.clear();
   auto stoppedBeforeTheLoop = [&] {
     summary.end = RunEnd::Stopped;
     observer_.InfoLine("stopped before the first product");
@@ -63,7 +82,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   if (stopRequested_.load()) return stoppedBeforeTheLoop();
   // Held until the run has ended, closing block included.
   RunGuard guard(connection_.Settings());
-  StopWatch watch(connection_, stopRequested_, closing_);
+  StopWatch watch(connection_, stopRequested_, uncancellable_);
   {
     std::lock_guard lock(watchMutex_);
     watch_ = &watch;
@@ -90,7 +109,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   } catch (...) {
     loopFailure = std::current_exception();
   }
-  closing_.store(true);
+  uncancellable_.store(true);  // the closing block is never cut short
   EndRun(options, summary, loopFailure);
   return summary;
 }
@@ -103,7 +122,10 @@ bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, R
     if (guardTable) guard.Claim();
     previewUnguarded_ = !guardTable;
     // A preview changes nothing, not even triggers left off by another run.
-    if (!preview_) RestoreAbandonedTriggers(runner_, observer_, guard);
+    if (!preview_) {
+      RestoreAbandonedTriggers(runner_, observer_, guard);
+      commitMark_.Clear();
+    }
     if (connection_.PageCacheAsked().pages != 0) {
       runner_.Query({"SELECT MON$PAGE_BUFFERS, MON$PAGE_SIZE FROM MON$DATABASE"});
       observer_.PageCacheUsed(static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_BUFFERS")),
@@ -222,17 +244,10 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   const bool trace = options.mode == ResetMode::General && !Trim(options.productId).empty();
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
 
-  // Whole products are committed together. A commit writes every page its
-  // group changed, and a group's products are spread over the file, so a
-  // commit costs more as the file grows: a group lasts ten times as long as
-  // the last commit took (half a second at least), which keeps the commits
-  // under a tenth of the run. Through a server, where other programs may
-  // wait for the rows a group holds, groups stay shorter.
-  const std::chrono::milliseconds longest =
-      IsEmbeddedDatabase(connection_.Settings().database) ? kLongestEmbeddedGroup : kLongestServerGroup;
+  // Whole products are committed together (NextGroupLength).
   std::chrono::milliseconds interval = commitInterval_.value_or(kShortestGroup);
-  ProductGroup group(observer_);
-  connection_.BeginWork(kLockWaitSeconds);
+  OpenGroup group(connection_, observer_, summary, keptDays_, preview_ ? nullptr : &commitMark_, preview_,
+                  kLockWaitSeconds);
   auto groupStart = std::chrono::steady_clock::now();
   try {
     for (; !products_.Eof(); products_.Next()) {
@@ -240,100 +255,79 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
         summary.end = RunEnd::Stopped;
         break;
       }
-      const Big5Text id = products_.Field(idColumn).AsText();
       observer_.ProgressStep();
-      if (TryProduct(options, trace, id, group, summary) == WalkResult::Stopped) {
+      if (TryProduct(options, trace, products_.Field(idColumn).AsText(), group) == WalkResult::Stopped) {
         summary.end = RunEnd::Stopped;
         break;
       }
-      ++summary.productsDone;
       // (compared in milliseconds: a "never" of milliseconds::max must not
       // overflow a finer clock)
-      if (std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - groupStart) >=
-          interval) {
-        const auto commitStart = std::chrono::steady_clock::now();
-        CommitGroup(group, summary, true);
+      const auto now = std::chrono::steady_clock::now();
+      if (std::chrono::duration_cast<std::chrono::milliseconds>(now - groupStart) >= interval) {
+        group.Commit();
         groupStart = std::chrono::steady_clock::now();
         if (!commitInterval_)
-          interval = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - commitStart) * 10,
-                                kShortestGroup, longest);
-      } else if (preview_) {
-        group.Committed();  // a preview writes nothing: its lines need not wait
+          interval = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now));
+      } else {
+        group.ShowDone();
       }
     }
   } catch (const ConnectionLostError& e) {
     // The server undid what the group wrote: its products fail, and count
     // no longer among those done.
-    summary.productsDone -= FailGroup(group, summary, e.what());
+    group.Lost(LostConnectionCause(e), true);
     throw;
   } catch (const std::exception& e) {
     // Whatever else ends the loop, the group is undone and says so: the
     // closing block's trigger switch (a definition, which commits) must
     // find no unit of work open.
-    connection_.RollbackWork();
-    FailGroup(group, summary, std::string("The run ended before these products were kept: ") + e.what());
+    group.Lost(std::string("The run ended before these products were kept: ") + e.what(), false);
     throw;
   }
-  CommitGroup(group, summary, false);
+  group.Commit(true);
 }
 
-std::size_t ResetRun::FailGroup(ProductGroup& group, RunSummary& summary, const std::string& cause) {
-  groupDays_.clear();
-  const std::size_t undone = group.CommitFailed(cause);
-  summary.productsFailed += undone;
-  return undone;
+std::chrono::milliseconds ResetRun::NextGroupLength(std::chrono::milliseconds commit) {
+  // A commit writes every page its group changed, and a group's products
+  // are spread over the file, so a commit costs more as the file grows: a
+  // group lasts ten times as long as the last commit took, which keeps the
+  // commits under a tenth of the run. But the products' lines wait for the
+  // commit, and the operator watches them: the group and its commit stay
+  // within kLinesWithin. (Short groups also keep the rows other programs
+  // of a live database may wait for.)
+  return std::clamp(std::min(commit * 10, kLinesWithin - std::min(commit, kLinesWithin)), kShortestGroup,
+                    kLongestGroup);
 }
 
-void ResetRun::CommitGroup(ProductGroup& group, RunSummary& summary, bool more) {
-  try {
-    if (preview_) {
-      connection_.RollbackWork();  // what the products would write, undone
-    } else {
-      if (!group.Empty()) observer_.Committing(group.DoneCount());
-      connection_.CommitWork();
-    }
-    group.Committed();
-    keptDays_.insert(groupDays_.begin(), groupDays_.end());
-    groupDays_.clear();
-  } catch (const ConnectionLostError& e) {
-    // The last commit too: the group's products fail, each with its line.
-    summary.productsDone -= FailGroup(group, summary, e.what());
-    throw;
-  } catch (const std::exception& e) {
-    FailGroup(group, summary, std::string("The commit failed, nothing of these products was kept: ") + e.what());
-  }
-  if (more) connection_.BeginWork(kLockWaitSeconds);
+std::string ResetRun::LostConnectionCause(const std::exception& e) const {
+  // The watch of a stop that went unanswered dropped the connection itself.
+  if (connection_.AbortedByUs())
+    return "The run was stopped, and its connection dropped, before these products were committed: they keep "
+           "their old costs.";
+  return std::string("The connection to the database was lost: ") + e.what();
 }
 
 ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trace, const Big5Text& id,
-                                          ProductGroup& group, RunSummary& summary) {
+                                          OpenGroup& group) {
   const std::string idText = FromBig5(id);
   int conflicts = 0, waits = 0;
   for (;;) {
-    group.BeginProduct(idText);
-    group.InfoLine(idText + "重置中..");
     ProductResult result;
     result.productId = idText;
     std::string failure;
     try {
-      connection_.Savepoint();
+      group.Begin(id, idText + "重置中..");
+      ProductGroup& lines = group.Lines();
       // A large product's writes go into a group of their own: the products
       // before it are committed first, so it risks only itself and does not
       // hold them back. Its first line shows at once: it takes a while.
       auto beforeWrites = [&](std::size_t ledgerRows) {
         if (ledgerRows < kLargeProductRows) return;
-        if (!preview_ && group.HasDone()) {
-          group.SetAsideCurrent();
-          CommitGroup(group, summary, true);
-          group.TakeBackCurrent();
-          connection_.Savepoint();
-        }
-        group.ShowBegun();
+        group.CommitBefore();
+        lines.ShowBegun();
       };
-      WalkProduct(options, trace, id, group, result, beforeWrites);
-      summary.ledgerRows += result.ledgerRows;
-      group.ProductDone(std::move(result), ErrorLine(id));
-      if (!preview_) groupDays_.push_back(id.Bytes());
+      WalkProduct(options, trace, id, lines, result, beforeWrites);
+      group.Done(std::move(result), ErrorLine(id));
       return WalkResult::Done;
     } catch (const StopInsideProduct&) {
     } catch (const WritesStopped&) {
@@ -346,33 +340,34 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
       } else if (!retry) {
         failure = e.what();
       } else {
-        connection_.RollbackToSavepoint();
+        group.Undo();
         if (e.TimedOut()) {
           // Nothing waits behind a lock uncommitted: the products before
           // this one are committed first, then the operator hears why the
           // run does not move.
-          group.DropProduct();
-          CommitGroup(group, summary, true);
+          group.Commit();
           observer_.InfoLine(idText + " 等待其他交易鎖定的資料 (waiting for a row another transaction holds): " +
                              std::string(e.what()));
         }
         continue;
       }
-    } catch (const ConnectionLostError&) {
-      ++summary.productsFailed;  // its error line is one of the failures
-      group.ProductFailed(std::move(result), ErrorLine(id), "The connection to the database was lost.");
+    } catch (const ConnectionLostError& e) {
+      // A connection the stop dropped took the product's writes with it:
+      // the product is undone, as for any stop. Otherwise it failed.
+      if (connection_.AbortedByUs())
+        group.Drop();
+      else
+        group.Lost(LostConnectionCause(e), true, std::move(result), ErrorLine(id));
       throw;
     } catch (const std::exception& e) {
       failure = e.what();
     }
     // The product's writes are undone whatever stopped it.
-    connection_.RollbackToSavepoint();
     if (failure.empty()) {
-      group.DropProduct();
+      group.Undo();
       return WalkResult::Stopped;
     }
-    ++summary.productsFailed;
-    group.ProductFailed(std::move(result), ErrorLine(id), failure);
+    group.Fail(std::move(result), ErrorLine(id), failure);
     return WalkResult::Failed;
   }
 }
@@ -462,6 +457,7 @@ std::string ResetRun::ErrorLine(const Big5Text& productId) const {
 }
 
 void ResetRun::ResumeTriggers() {
+  const Uncancellable cleanUp(uncancellable_);
   try {
     TriggerSuspension::Resume(runner_);
   } catch (const ConnectionLostError&) {
@@ -479,6 +475,7 @@ void ResetRun::ResumeTriggers() {
 }
 
 void ResetRun::SayTriggersLeftOff() {
+  const Uncancellable cleanUp(uncancellable_);
   std::string phrase;
   try {
     const std::vector<std::string> off = InactiveStockTriggers(connection_);
@@ -529,7 +526,9 @@ void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summa
   }
   ResumeTriggers();
   RemoveDaysNotKept();
-  runner_.Execute({"DELETE FROM TEMP_DAYAVG WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N')"});
+  commitMark_.Clear();
+  runner_.Execute({std::string("DELETE FROM ") + contract::kDayAvgTable +
+                   " WHERE PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE STOCK_QTY = 'N')"});
   observer_.InfoLine("STEP6..ok");
   // A loop that ended early is no completed run: it is not recorded as one.
   if (summary.end != RunEnd::Complete) {

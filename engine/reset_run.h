@@ -16,6 +16,7 @@
 #include "db/result_set.h"
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
+#include "engine/commit_mark.h"
 #include "engine/movement_ledger.h"
 #include "engine/product_writes.h"
 #include "engine/reset_options.h"
@@ -24,6 +25,7 @@
 
 namespace avgcost {
 
+class OpenGroup;
 class ProductGroup;
 class RunGuard;
 class StopWatch;
@@ -56,12 +58,15 @@ class ResetRun {
   // Whole products are committed together once this much time has gone
   // into them since the last commit (zero: after every product; max: once
   // at the end of the loop). By default a group lasts ten times as long as
-  // the last commit took, within the bounds below: a killed run loses at
-  // most its last group.
+  // the last commit took, within the bounds below, and short enough that a
+  // product's lines reach the logs within kLinesWithin of its walk, commit
+  // included: a killed run loses at most its last group.
   void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
   static constexpr std::chrono::milliseconds kShortestGroup{500};
-  static constexpr std::chrono::milliseconds kLongestEmbeddedGroup{30000};
-  static constexpr std::chrono::milliseconds kLongestServerGroup{5000};
+  static constexpr std::chrono::milliseconds kLinesWithin{5000};
+  static constexpr std::chrono::milliseconds kLongestGroup{4000};
+  // The group's length after a commit that took `commit`.
+  static std::chrono::milliseconds NextGroupLength(std::chrono::milliseconds commit);
 
   // How long a product waits for a row another transaction holds before
   // the run says so and tries the product again.
@@ -85,14 +90,11 @@ class ResetRun {
   void CleanUpAddCost();
   void SettleStocktakeDate(const ResetOptions& options);
   void ProductLoop(const ResetOptions& options, RunSummary& summary);
-  WalkResult TryProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& group,
-                        RunSummary& summary);
+  WalkResult TryProduct(const ResetOptions& options, bool trace, const Big5Text& id, OpenGroup& group);
   void WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                    ProductResult& result, const std::function<void(std::size_t)>& beforeWrites);
-  void CommitGroup(ProductGroup& group, RunSummary& summary, bool more);
-  // The open group was undone: its done products fail with `cause`.
-  // Returns how many of them counted as done.
-  std::size_t FailGroup(ProductGroup& group, RunSummary& summary, const std::string& cause);
+  // Why a lost connection undid products: lost, or dropped by a stop.
+  std::string LostConnectionCause(const std::exception& e) const;
   std::string ErrorLine(const Big5Text& productId) const;
   void ApplyWrites(const Big5Text& id, const ProductWrites& writes);
   PurchaseBlock* PurchasesFor(const Big5Text& id, ResetMode mode, const LedgerView& view);
@@ -116,12 +118,14 @@ class ResetRun {
   bool purchaseBlocks_ = false;
   PurchaseBlock purchaseBlock_;
   std::size_t blockEnd_ = 0;
-  // Products whose daily averages the open group wrote, and those committed.
-  std::vector<std::string> groupDays_;
+  // Products whose daily averages a commit kept.
   std::unordered_set<std::string> keptDays_;
+  CommitMark commitMark_;
   Big5Text stocktakeDate_;
   std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> closing_{false};  // the closing block runs
+  // A clean-up runs (the triggers switched on, the closing block): no
+  // statement of it is cancelled.
+  std::atomic<bool> uncancellable_{false};
   std::mutex watchMutex_;
   StopWatch* watch_ = nullptr;  // while a run lasts
   bool triggersOff_ = false;

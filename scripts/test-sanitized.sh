@@ -33,7 +33,7 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 for exe in settings_tests engine_unit_tests; do
   if [ -x "$BUILD/bin/$exe" ]; then
     echo "leak check: $exe"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$BUILD/bin/$exe" --gtest_brief=1
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 timeout --kill-after=30 600 "$BUILD/bin/$exe" --gtest_brief=1
   fi
 done
 

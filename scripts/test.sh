@@ -5,8 +5,10 @@
 #
 # Every embedded attachment of the run uses lock and temporary folders of
 # the run (scripts/test-engine-folders.sh), removed at the end. Each stage
-# is timed and has a limit: a stage past it is stopped with all it started
-# and the command fails naming it; the times are listed at the end.
+# is timed. What can hang (a test, a server) has a limit: past it, it is
+# stopped with all it started and the command fails naming it. Compiling
+# has none: on a busy machine it is slow, not stuck. The times are listed
+# at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/test-engine-folders.sh
@@ -20,12 +22,17 @@ finish() {
 }
 trap finish EXIT
 
-# stage NAME LIMIT_SECONDS COMMAND...
+# stage NAME LIMIT_SECONDS COMMAND... (a limit of 0: none; the stage's own
+# steps limit what can hang in it)
 stage() {
   local name=$1 limit=$2 start=$SECONDS status=0
   shift 2
   echo "test: $name"
-  timeout --kill-after=30 "$limit" "$@" || status=$?
+  if [ "$limit" -eq 0 ]; then
+    "$@" || status=$?
+  else
+    timeout --kill-after=30 "$limit" "$@" || status=$?
+  fi
   stage_times+=("  $name: $((SECONDS - start)) s")
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "test: $name did not finish within $limit s and was stopped" >&2
@@ -33,7 +40,7 @@ stage() {
   return "$status"
 }
 
-stage "set up and build" 1500 scripts/setup.sh
+stage "set up and build" 0 scripts/setup.sh
 engine_folders_make
 stage "private server" 60 scripts/test-server.sh start
 stage "tests" 900 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
@@ -43,4 +50,7 @@ stage "package" 900 scripts/test-package.sh
 
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # short run of each libFuzzer target.
-stage "sanitized tests and fuzzing" 1500 scripts/test-sanitized.sh
+stage "sanitized tests and fuzzing" 0 scripts/test-sanitized.sh
+
+# The tests that drive the program's own threads, under ThreadSanitizer.
+stage "thread sanitizer" 0 scripts/test-threads.sh
