@@ -65,7 +65,9 @@ TEST(GroupLength, AGroupAndItsCommitStayWithinTheLiveLogsBound) {
   };
   for (const auto& [commit, group] : cases) {
     EXPECT_EQ(ResetRun::NextGroupLength(commit), group) << commit.count();
-    if (commit <= ms(4500)) EXPECT_LE(group + commit, ResetRun::kLinesWithin) << commit.count();
+    if (commit <= ms(4500)) {
+      EXPECT_LE(group + commit, ResetRun::kLinesWithin) << commit.count();
+    }
   }
 }
 
