@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/calendar.h"
+#include "settings/big5.h"
 
 namespace avgcost {
 namespace {
@@ -75,6 +76,16 @@ std::string CheckOptions(const CLI::App& app, BatchOptions& o, const RawOptions&
   // An empty id (a script's unset variable, say) must not mean every product.
   if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
     return "--product: the product id is empty; leave the option out to reset every product";
+  // Ids are stored as Big5: one with no Big5 form names no product, and
+  // its bytes are not echoed (they may not be text at all).
+  if (app.count("--product")) {
+    try {
+      ToBig5(o.product);
+    } catch (const std::exception&) {
+      return "--product: the product id holds a character with no Big5 form (or bytes that are no UTF-8 text); "
+             "product ids are stored in Big5: give the id as the suite shows it";
+    }
+  }
   if (!o.traceFile.empty() && o.product.empty()) return "--trace-csv: it draws one product: give --product too";
   if (o.changed && !app.count("--since"))
     return "--changed: it selects the products changed since a day: give --since too";
