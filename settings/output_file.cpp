@@ -111,23 +111,24 @@ std::string FirstLine(std::string_view bytes) {
 // with one of `headers`: what this tool wrote before. What cannot be read
 // cannot be told apart from a database a server keeps there.
 std::string ContentProblem(const fs::path& file, const OwnHeaders& headers) {
-  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (fd.get() < 0)
-    return "cannot read " + Quoted(file) + " to tell whether this tool wrote it (" + std::strerror(errno) +
+  const auto unreadable = [&](int error) {
+    return "cannot read " + Quoted(file) + " to tell whether this tool wrote it (" + std::strerror(error) +
            "); an output replaces only a file this tool wrote: name a new file";
+  };
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) return unreadable(errno);
   std::string head(kHeadBytes, '\0');
   std::size_t got = 0;
   while (got < head.size()) {
     const ssize_t n = ::read(fd.get(), head.data() + got, head.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      return "cannot read " + Quoted(file) + " to tell whether this tool wrote it (" + std::strerror(errno) +
-             "); an output replaces only a file this tool wrote: name a new file";
+    if (n < 0) return unreadable(errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   head.resize(got);
   if (head.empty()) return {};
+  // The first line, read whole.
   const std::string first = FirstLine(head);
   if (head.find('\n') != std::string::npos || got < kHeadBytes)
     for (const std::string& header : headers)
