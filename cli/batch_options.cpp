@@ -46,8 +46,9 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
                "they are; with --report it shows what a real run would change");
   app.add_option("--report", o.reportFile,
                  "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
-                 "information log then goes only to the log file); a file is replaced whole, and one that is the "
-                 "database, a link, a folder, a device, a FIFO or not a text file is refused before the run");
+                 "information log then goes only to the log file); a file is replaced whole, but only an empty one or "
+                 "an earlier report or trace of this tool: anything else (the database, the suite's own files, the "
+                 "day's logs, a file it cannot read, a link, a folder, a device, a FIFO) is refused before the run");
   app.add_option("--trace-csv", o.traceFile,
                  "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
                  "on-hand quantity, average before, average after) to this file, or to standard output with '-'");
