@@ -75,8 +75,8 @@ bool IsKept(const fs::path& file, const struct stat* st, const KeptFiles& kept) 
 
 // `folder` is `known` (both exist and are one folder).
 bool IsFolder(const fs::path& folder, const fs::path& known) {
-  struct stat a {
-  }, b{};
+  struct stat a {};
+  struct stat b {};
   return ::stat(folder.c_str(), &a) == 0 && ::stat(known.c_str(), &b) == 0 && SameInode(a, b);
 }
 
@@ -217,15 +217,18 @@ std::string WriteNewFile(const fs::path& file, std::string_view bytes, const Kep
   fs::path temporary;
   if (const int error = WriteTemporary(file, bytes, nullptr, temporary); error != 0)
     return SystemError("write a new file beside", file, error);
-  // A link, unlike a rename, fails when the name was taken meanwhile.
-  const int error = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
+  // A link, unlike a rename, fails when the name was taken meanwhile; on a
+  // file system without links the rename of a name found free must do.
+  int error = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
+  if ((error == EPERM || error == EOPNOTSUPP) && ::lstat(file.c_str(), &st) != 0 && errno == ENOENT)
+    error = ::rename(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
   ::unlink(temporary.c_str());
   return error == 0 ? std::string() : SystemError("write", file, error);
 }
 
 bool SameOutputFile(const fs::path& a, const fs::path& b) {
-  struct stat sa {
-  }, sb{};
+  struct stat sa {};
+  struct stat sb {};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return SameInode(sa, sb);
   return Resolved(a) == Resolved(b);
 }

@@ -1,6 +1,7 @@
 // The batch front end end to end over an embedded database.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -297,6 +298,33 @@ TEST_F(BatchTest, AnOutputReplacesOnlyWhatThisToolWrote) {
   EXPECT_FALSE(std::filesystem::exists(folder / "real" / "same.csv"));
   EXPECT_EQ(std::filesystem::file_size(folder / "theirs.csv"), 22u);
   EXPECT_GT(std::filesystem::file_size(folder / "empty.csv"), 0u);
+}
+
+// A server's database reached by an alias, which this user may not read
+// but whose folder they may write: the tool cannot tell it from a report,
+// so it is refused with the reason, and stays whole. As root, the batch
+// runs as "nobody", who may not read it.
+TEST_F(BatchTest, AFileThisUserCannotReadIsNeverReplaced) {
+  const std::filesystem::path folder = db.Folder().Path();
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(db.Path().c_str(), 0600), 0);
+  if (geteuid() != 0) ASSERT_EQ(chmod(db.Path().c_str(), 0200), 0);
+  const auto size = std::filesystem::file_size(db.Path());
+  std::vector<std::string> args{AVGCOST_BATCH_EXE, "--database",      test::ServerDatabase("storedb"),
+                                "--settings",      settings.string(), "--preview",
+                                "--report",        db.Path()};
+  if (geteuid() == 0)
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  setenv("AVGCOST_SUITE_DIR", folder.c_str(), 1);
+  test::ChildProcess batch(args);
+  const int status = batch.Wait();
+  unsetenv("AVGCOST_SUITE_DIR");
+  ASSERT_EQ(chmod(db.Path().c_str(), 0600), 0);
+  EXPECT_EQ(status, 64) << batch.err;
+  EXPECT_NE(batch.err.find("cannot read"), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find("Permission denied"), std::string::npos) << batch.err;
+  EXPECT_EQ(std::filesystem::file_size(db.Path()), size);
+  EXPECT_EQ(Batch({}).status, 0);  // the database is whole
 }
 
 // On standard output a CSV has no byte order mark, which a program reading
