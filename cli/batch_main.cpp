@@ -49,6 +49,8 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, int failu
   if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec))
     return {kExitRunFailed, "avgcost-batch: the database file " + database +
                                 " was removed while the run lasted; nothing it wrote remains.\n"};
+  if (summary.stopped() && summary.products == 0)
+    return {kExitStopped, "avgcost-batch: stopped on request before the first product; triggers are active.\n"};
   if (summary.stopped())
     return {kExitStopped, "avgcost-batch: stopped on request after " + std::to_string(summary.productsDone) + " of " +
                               std::to_string(summary.products) + " products; triggers are active again.\n"};
@@ -88,6 +90,10 @@ std::unique_ptr<Connection> OpenForRun(const BatchOptions& batch, SuiteSettings&
     } catch (const std::exception& e) {
       settingsError = e.what();
     }
+    // Settings read otherwise than written are said before the run.
+    for (const std::string& note : suite.notes) std::fprintf(err, "avgcost-batch: %s\n", note.c_str());
+    if (const std::string note = AddProdNote(suite.addProd); !batch.mode && settingsError.empty() && !note.empty())
+      std::fprintf(err, "avgcost-batch: %s\n", note.c_str());
     connection = std::make_unique<Connection>(ResolveConnection(batch));
   } catch (const std::exception& e) {
     return failed(e);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/calendar.h"
+#include "settings/big5.h"
 
 namespace avgcost {
 namespace {
@@ -45,8 +46,9 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
                "they are; with --report it shows what a real run would change");
   app.add_option("--report", o.reportFile,
                  "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
-                 "information log then goes only to the log file); a file is replaced whole, and one that is the "
-                 "database, a link, a folder, a device, a FIFO or not a text file is refused before the run");
+                 "information log then goes only to the log file); a file is replaced whole, but only an empty one or "
+                 "an earlier report or trace of this tool: anything else (the database, the suite's own files, the "
+                 "day's logs, a file it cannot read, a link, a folder, a device, a FIFO) is refused before the run");
   app.add_option("--trace-csv", o.traceFile,
                  "with --product: write the product's ledger walk as CSV (date, key, flag, quantity, amount, "
                  "on-hand quantity, average before, average after) to this file, or to standard output with '-'");
@@ -75,6 +77,16 @@ std::string CheckOptions(const CLI::App& app, BatchOptions& o, const RawOptions&
   // An empty id (a script's unset variable, say) must not mean every product.
   if (app.count("--product") && o.product.find_first_not_of(" \t") == std::string::npos)
     return "--product: the product id is empty; leave the option out to reset every product";
+  // Ids are stored as Big5: one with no Big5 form names no product, and
+  // its bytes are not echoed (they may not be text at all).
+  if (app.count("--product")) {
+    try {
+      ToBig5(o.product);
+    } catch (const std::exception&) {
+      return "--product: the product id holds a character with no Big5 form (or bytes that are no UTF-8 text); "
+             "product ids are stored in Big5: give the id as the suite shows it";
+    }
+  }
   if (!o.traceFile.empty() && o.product.empty()) return "--trace-csv: it draws one product: give --product too";
   if (o.changed && !app.count("--since"))
     return "--changed: it selects the products changed since a day: give --since too";

@@ -1,7 +1,5 @@
 #include "cli/exit_status.h"
 
-#include <ibase.h>
-
 #include "db/db_error.h"
 #include "engine/run_busy_error.h"
 
@@ -10,10 +8,8 @@ namespace avgcost {
 int FailureStatus(const std::exception& error) {
   if (dynamic_cast<const RunBusyError*>(&error)) return kExitTryLater;
   // An embedded file another program has open: it is free once that ends.
-  if (const auto* connect = dynamic_cast<const ConnectError*>(&error)) {
-    const long code = connect->GdsCode();
-    if (code == isc_instance_conflict || code == isc_already_opened) return kExitTryLater;
-  }
+  if (const auto* connect = dynamic_cast<const ConnectError*>(&error); connect && connect->HeldByAnotherProgram())
+    return kExitTryLater;
   return kExitRunFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -57,19 +58,11 @@ std::string ReadConnectionsFile(const std::filesystem::path& file) {
   throw DbError("Cannot read the connections file " + file.string());
 }
 
-// Whether any section of the file holds a non-empty password.
-bool HoldsAnyPassword(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(at, end - at);
-    at = end + 1;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (!EqualsNoCase(TrimmedView(line.substr(0, eq), kBlanks), "Password")) continue;
-    if (!TrimmedView(line.substr(eq + 1), kCrLineBlanks).empty()) return true;
-  }
+// Whether any line of the file sets a non-empty password, read by the
+// rules that read the connection's own keys.
+bool HoldsAnyPassword(const IniFile& ini) {
+  for (const std::string& value : ini.Values("Password"))
+    if (!value.empty()) return true;
   return false;
 }
 
@@ -79,7 +72,26 @@ bool IsLocalPath(const std::string& database) {
   return database.find(':') == std::string::npos;
 }
 
+// A password belongs in the connections file, whose mode guards it; in the
+// connection string it would be shown wherever the string is.
+void RefuseCredentials(const std::string& database) {
+  if (DatabaseWithoutCredentials(database) == database) return;
+  throw DbError("The database " + DatabaseWithoutCredentials(database) +
+                " was given with a user name or password in it; give it without them, and the user name and "
+                "password as User_Name and Password in the connections file (readable by its owner only)");
+}
+
 }  // namespace
+
+std::string DatabaseWithoutCredentials(std::string_view database) {
+  const std::size_t scheme = database.find("://");
+  if (scheme == std::string_view::npos) return std::string(database);
+  const std::size_t hostAt = scheme + 3;
+  const std::size_t hostEnd = std::min(database.find('/', hostAt), database.size());
+  const std::size_t at = database.rfind('@', hostEnd);
+  if (at == std::string_view::npos || at < hostAt) return std::string(database);
+  return std::string(database.substr(0, hostAt)) + std::string(database.substr(at + 1));
+}
 
 bool IsEmbeddedDatabase(const std::string& database) { return IsLocalPath(database); }
 
@@ -88,10 +100,9 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
   if (!std::filesystem::exists(file, ec))
     throw DbError("The connections file " + file.string() + " is missing; it must hold the section [" +
                   std::string(name) + "]");
-  const std::string bytes = ReadConnectionsFile(file);
+  const IniFile ini = IniFile::Parse(ReadConnectionsFile(file));
   // A password anywhere in the file is as exposed as the one in use.
-  if (HoldsAnyPassword(bytes)) RefuseReadableByOthers(file);
-  IniFile ini = IniFile::Parse(bytes);
+  if (HoldsAnyPassword(ini)) RefuseReadableByOthers(file);
   if (!ini.HasSection(name))
     throw DbError("The connections file " + file.string() + " has no section [" + std::string(name) + "]");
 
@@ -125,6 +136,7 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
   if (auto v = ini.Get(name, "WaitOnLocks")) s.waitOnLocks = ReadBool(*v, s.waitOnLocks);
   if (auto v = ini.Get(name, "Trim Char")) s.trimChar = ReadBool(*v, s.trimChar);
   if (auto v = ini.Get(name, "Password"); v && !v->empty()) s.password = *v;
+  RefuseCredentials(s.database);
   // A relative file path means the same file wherever the program starts:
   // it is taken from the folder of the connections file.
   if (IsLocalPath(s.database) && std::filesystem::path(s.database).is_relative())
@@ -137,7 +149,10 @@ ConnectionSettings ResolveConnectionSettings(const std::filesystem::path& file, 
   std::error_code ec;
   ConnectionSettings settings;
   if (!database || std::filesystem::exists(file, ec)) settings = LoadConnectionSettings(file, name);
-  if (database) settings.database = *database;
+  if (database) {
+    RefuseCredentials(*database);
+    settings.database = *database;
+  }
   return settings;
 }
 

@@ -34,16 +34,22 @@ struct ConnectionSettings {
 
 // Reads section `name` of `file`; keys that are missing keep the defaults
 // above. Throws DbError when the file or the section is missing or the file
-// is not a small regular file, and when any of its sections holds a
-// password while group or others may read it. A relative embedded Database
+// is not a small regular file, when any of its sections holds a password
+// while group or others may read it, and when its Database writes a user
+// name or password into a URL form (the message shows it without them). A relative embedded Database
 // is taken from the folder of the file.
 ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std::string_view name);
 
 // The named connection, with `database` (when given) in place of its
 // Database. A database given outright needs no connections file: when the
-// file is missing, the defaults above apply.
+// file is missing, the defaults above apply. A database with a user name
+// or password in a URL form is refused as above.
 ConnectionSettings ResolveConnectionSettings(const std::filesystem::path& file, std::string_view name,
                                              const std::optional<std::string>& database);
+
+// A connection string as it may be shown and kept: a user name and password
+// written into a URL form ("inet://user:secret@host/db") are left out.
+std::string DatabaseWithoutCredentials(std::string_view database);
 
 // True for a file path the client opens embedded (no "host:" in front).
 bool IsEmbeddedDatabase(const std::string& database);

@@ -1,21 +1,35 @@
 #include "db/db_error.h"
 
+#include <ibase.h>
+
 #include "settings/text.h"
 
 namespace avgcost {
 
 std::string_view CategoryName(ErrorCategory category) {
   switch (category) {
-    case ErrorCategory::ConnectionLost: return "connection lost";
-    case ErrorCategory::LockConflict: return "lock conflict";
-    case ErrorCategory::Constraint: return "constraint";
-    case ErrorCategory::Data: return "data";
-    case ErrorCategory::Definition: return "definition";
-    case ErrorCategory::Cancelled: return "cancelled";
-    case ErrorCategory::Connect: return "connect";
-    case ErrorCategory::Other: break;
+    case ErrorCategory::ConnectionLost:
+      return "connection lost";
+    case ErrorCategory::LockConflict:
+      return "lock conflict";
+    case ErrorCategory::Constraint:
+      return "constraint";
+    case ErrorCategory::Data:
+      return "data";
+    case ErrorCategory::Definition:
+      return "definition";
+    case ErrorCategory::Cancelled:
+      return "cancelled";
+    case ErrorCategory::Connect:
+      return "connect";
+    case ErrorCategory::Other:
+      break;
   }
   return "other";
+}
+
+bool ConnectError::HeldByAnotherProgram() const {
+  return GdsCode() == isc_instance_conflict || GdsCode() == isc_already_opened;
 }
 
 DbError::DbError(const std::string& message, ErrorCategory category, FbCodes codes)

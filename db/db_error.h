@@ -67,6 +67,10 @@ class ConnectError : public DbError {
  public:
   explicit ConnectError(const std::string& message, FbCodes codes = {})
       : DbError(message, ErrorCategory::Connect, std::move(codes)) {}
+  // Another program holds the database file open (an embedded attachment
+  // admits no one else): it is free once that program ends, so waiting
+  // may cure it.
+  bool HeldByAnotherProgram() const;
 };
 
 // The attachment was lost in the middle of the work (network, server

@@ -73,7 +73,7 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-std::string InfoText(const KeptRunInfo& info, const std::string& csvName) {
+std::string InfoText(const KeptRunInfo& info, const std::string& csvName, const CostReportSummary& counts) {
   IniFile ini = IniFile::Parse("");
   ini.Set(kSection, "started", LocalTime(info.startedAt, "%Y-%m-%d %H:%M:%S"));
   ini.Set(kSection, "program", OneLine(info.program));
@@ -82,6 +82,9 @@ std::string InfoText(const KeptRunInfo& info, const std::string& csvName) {
   ini.Set(kSection, "preview", info.preview ? "1" : "0");
   ini.Set(kSection, "ended", OneLine(info.ended));
   ini.Set(kSection, "report", csvName);
+  ini.Set(kSection, "reset", std::to_string(counts.reset));
+  ini.Set(kSection, "failed", std::to_string(counts.failed));
+  ini.Set(kSection, "empty ledger", std::to_string(counts.emptyLedger));
   return ini.Serialize();
 }
 
@@ -139,6 +142,46 @@ std::optional<ProductOutcome> Outcome(const std::string& text) {
   return std::nullopt;
 }
 
+// The columns a kept report is read by, each under its name in the
+// report's header (kCostReportColumns); a column the header lacks is left
+// at its default, but for the product and its outcome.
+constexpr std::string_view kProductColumn = "product";
+constexpr std::string_view kOutcomeColumn = "outcome";
+
+struct ReadColumn {
+  std::string_view name;
+  // Reads the cell into the product; false when it cannot be one of ours.
+  bool (*read)(ProductResult&, const std::string&);
+  std::size_t at = 0;  // its place in the header being read
+};
+
+bool ReadNumber(const std::string& cell, double& into) {
+  into = ParseDecimalNumber(cell).value_or(0);
+  return true;
+}
+
+const ReadColumn kReadColumns[] = {
+    {kProductColumn, [](ProductResult& p, const std::string& cell) { return (p.productId = Unguarded(cell)), true; }},
+    {"old average",
+     [](ProductResult& p, const std::string& cell) { return (p.oldAvg = ParseDecimalNumber(cell)), true; }},
+    {"new average", [](ProductResult& p, const std::string& cell) { return ReadNumber(cell, p.newAvg); }},
+    {"on-hand quantity", [](ProductResult& p, const std::string& cell) { return ReadNumber(cell, p.onHandQty); }},
+    {"ledger rows",
+     [](ProductResult& p, const std::string& cell) {
+       const auto rows = ParseDecimalNumber(cell);
+       if (!rows || *rows < 0) return false;
+       p.ledgerRows = static_cast<std::size_t>(*rows);
+       return true;
+     }},
+    {kOutcomeColumn,
+     [](ProductResult& p, const std::string& cell) {
+       const auto outcome = Outcome(cell);
+       if (outcome) p.outcome = *outcome;
+       return outcome.has_value();
+     }},
+    {"message", [](ProductResult& p, const std::string& cell) { return (p.message = Unguarded(cell)), true; }},
+};
+
 }  // namespace
 
 KeptRunInfo StartKeptRun(const std::string& program, const ResetOptions& options, const std::string& database) {
@@ -156,16 +199,6 @@ std::string KeptRunEnding(const std::optional<RunSummary>& summary, const std::s
   std::string text = summary ? RunEndedText(*summary) : std::string();
   if (!failure.empty()) text += (text.empty() ? "failed: " : "; then failed: ") + failure;
   return text.empty() ? "ended before its product loop" : text;
-}
-
-std::string DatabaseWithoutCredentials(std::string_view database) {
-  const std::size_t scheme = database.find("://");
-  if (scheme == std::string_view::npos) return std::string(database);
-  const std::size_t hostAt = scheme + 3;
-  const std::size_t hostEnd = std::min(database.find('/', hostAt), database.size());
-  const std::size_t at = database.rfind('@', hostEnd);
-  if (at == std::string_view::npos || at < hostAt) return std::string(database);
-  return std::string(database.substr(0, hostAt)) + std::string(database.substr(at + 1));
 }
 
 KeptReportFiles KeepReport(const std::filesystem::path& logsFolder, const KeptRunInfo& info, const CostReport& report,
@@ -187,8 +220,9 @@ KeptReportFiles KeepReport(const std::filesystem::path& logsFolder, const KeptRu
   }
   std::ostringstream csv;
   report.WriteCsv(csv);
-  files.error = ReplaceFile(files.csv, csv.str(), kept);
-  if (files.error.empty()) files.error = ReplaceFile(files.info, InfoText(info, files.csv.filename().string()), kept);
+  files.error = WriteNewFile(files.csv, csv.str(), kept);
+  if (files.error.empty())
+    files.error = WriteNewFile(files.info, InfoText(info, files.csv.filename().string(), report.Summary()), kept);
   PruneKeptReports(logsFolder, keepDays);
   return files;
 }
@@ -227,26 +261,26 @@ LoadedReport LoadKeptReport(const std::filesystem::path& csv) {
 
 std::vector<ProductResult> ReadCostReportCsv(std::string_view csv) {
   if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
-  std::vector<ProductResult> products;
   std::size_t at = 0;
-  NextRecord(csv, at);  // the header
+  const std::vector<std::string> header = NextRecord(csv, at);
+  // Each column where the header names it: a report kept by an earlier
+  // layout, with columns in another order or fewer of them, still reads.
+  std::vector<ReadColumn> columns;
+  for (std::size_t i = 0; i < header.size(); ++i)
+    for (const ReadColumn& column : kReadColumns)
+      if (header[i] == column.name) columns.push_back({column.name, column.read, i});
+  const auto has = [&](std::string_view name) {
+    return std::ranges::any_of(columns, [&](const ReadColumn& c) { return c.name == name; });
+  };
+  std::vector<ProductResult> products;
+  if (!has(kProductColumn) || !has(kOutcomeColumn)) return products;
   while (at < csv.size()) {
-    const std::vector<std::string> f = NextRecord(csv, at);
-    // product, old average, new average, difference, on-hand quantity,
-    // stock value change, ledger rows, outcome, message
-    if (f.size() < 9) continue;
-    const auto outcome = Outcome(f[7]);
-    const auto rows = ParseDecimalNumber(f[6]);
-    if (!outcome || !rows) continue;
+    const std::vector<std::string> fields = NextRecord(csv, at);
     ProductResult p;
-    p.productId = Unguarded(f[0]);
-    p.oldAvg = ParseDecimalNumber(f[1]);
-    p.newAvg = ParseDecimalNumber(f[2]).value_or(0);
-    p.onHandQty = ParseDecimalNumber(f[4]).value_or(0);
-    p.ledgerRows = static_cast<std::size_t>(*rows);
-    p.outcome = *outcome;
-    p.message = Unguarded(f[8]);
-    products.push_back(std::move(p));
+    bool readable = true;
+    for (const ReadColumn& column : columns)
+      readable = column.at < fields.size() && column.read(p, fields[column.at]) && readable;
+    if (readable) products.push_back(std::move(p));
   }
   return products;
 }

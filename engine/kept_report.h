@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/connection_settings.h"  // DatabaseWithoutCredentials
 #include "engine/cost_report.h"
 #include "engine/reset_options.h"
 #include "engine/run_log_file.h"
@@ -35,19 +36,16 @@ KeptRunInfo StartKeptRun(const std::string& program, const ResetOptions& options
 // and the error that ended it, if any.
 std::string KeptRunEnding(const std::optional<RunSummary>& summary, const std::string& failure);
 
-// A connection string as it may be shown and kept: a user name and password
-// written into a URL form ("inet://user:secret@host/db") are left out.
-std::string DatabaseWithoutCredentials(std::string_view database);
-
 struct KeptReportFiles {
   std::filesystem::path csv, info;
   std::string error;  // why the report was not kept; empty when it was
 };
 
-// Writes the run's report and its side file into `logsFolder` (made when
-// missing) under the next free name of the run's start second,
-// avgcost-report-YYYY-MM-DD-HHMMSS[-N].csv and .ini, each through a new
-// file renamed into place, never over `kept` or a link. Then removes the
+// Writes the run's report and its side file (the run's details and its
+// products counted by outcome) into `logsFolder` (made when missing) under
+// the next free name of the run's start second,
+// avgcost-report-YYYY-MM-DD-HHMMSS[-N].csv and .ini, each as a new file,
+// never over anything already under that name, `kept` or a link. Then removes the
 // kept reports older than `keepDays` days (0 keeps them all), as the day's
 // log files are.
 KeptReportFiles KeepReport(const std::filesystem::path& logsFolder, const KeptRunInfo& info, const CostReport& report,
@@ -75,7 +73,9 @@ struct LoadedReport {
 LoadedReport LoadKeptReport(const std::filesystem::path& csv);
 
 // The products of a cost change report CSV as CostReport::WriteCsv wrote
-// them. Rows that do not read as such are left out.
+// them, each cell found by its column's name in the header
+// (kCostReportColumns), so an earlier layout reads too. Rows that do not
+// read as such are left out; without a product and an outcome column, all.
 std::vector<ProductResult> ReadCostReportCsv(std::string_view csv);
 
 }  // namespace avgcost

@@ -93,7 +93,7 @@ RunLogFile::RunLogFile(const std::filesystem::path& logsFolder, const std::strin
 
 void RunLogFile::Write(const std::string& text) {
   if (fd_.get() < 0) return;
-  if (const int error = WriteAll(fd_.get(), text + '\n'); error != 0) {
+  if (const int error = WriteAll(fd_.get(), LogLineText(text) + '\n'); error != 0) {
     writeError_ = "The log file " + path_.string() + " could not be written (" + std::strerror(error) +
                   "); the rest of this run is not in it";
     fd_ = UniqueFd(-1);
@@ -108,9 +108,39 @@ void RunLogFile::ErrorLine(const std::string& line, const std::string& cause) {
 }
 
 std::string RunEndedText(const RunSummary& s) {
-  const char* how = s.end == RunEnd::Complete ? "complete" : s.end == RunEnd::Stopped ? "stopped" : "connection lost";
-  return std::string(how) + ", " + std::to_string(s.productsDone) + " of " + std::to_string(s.products) +
-         " products walked, " + std::to_string(s.productsFailed) + " failed";
+  const std::string of = std::to_string(s.productsDone) + " of " + std::to_string(s.products) + " products";
+  const std::string failed = std::to_string(s.productsFailed);
+  switch (s.end) {
+    case RunEnd::Complete:
+      break;
+    case RunEnd::Stopped:
+      if (s.products == 0) return "stopped before the first product";
+      return "stopped, " + of + " walked, " + failed + " failed";
+    case RunEnd::ConnectionLost:
+      // The products of the group the server undid count as failed, and no
+      // longer as walked.
+      return "connection lost, " + of + " finished before it (kept, or failed on their own), " + failed +
+             " failed or undone";
+  }
+  return "complete, " + of + " walked, " + failed + " failed";
+}
+
+std::string LogLineText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n')
+      line += "\\n";
+    else if (byte == '\r')
+      line += "\\r";
+    else if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+      line.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+    else
+      line += c;
+  }
+  return line;
 }
 
 void RunLogFile::RunEnded(const RunSummary& s) {

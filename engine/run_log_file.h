@@ -4,6 +4,7 @@
 // outlive the window.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/reset_options.h"
 #include "engine/run_observer.h"
@@ -58,7 +59,13 @@ inline std::filesystem::path LogsFolder(const std::filesystem::path& suiteFolder
 std::string DescribeOptions(const ResetOptions& options);
 
 // How a run's product loop ended, as one line of text ("complete, 12 of 12
-// products walked, 1 failed").
+// products walked, 1 failed"; after a lost connection, the products
+// finished before it and those that failed or were undone).
 std::string RunEndedText(const RunSummary& summary);
+
+// `text` as one line of the day's log: a line break or another control
+// character (a product id may hold one) is written as an escape ("\n",
+// "\x1B"), so no text can start a line of its own.
+std::string LogLineText(std::string_view text);
 
 }  // namespace avgcost

@@ -37,7 +37,7 @@ void IniFile::Classify(Line& line, bool firstLine) {
   std::size_t base = 0;
   if (firstLine && text.starts_with(kUtf8Bom)) base = kUtf8Bom.size();
 
-  const auto start = text.find_first_not_of(" \t", base);
+  const auto start = text.find_first_not_of(kIniBlanks, base);
   if (start == std::string_view::npos) return;
   const char lead = text[start];
   if (lead == ';' || lead == '#') return;
@@ -64,17 +64,20 @@ void IniFile::Classify(Line& line, bool firstLine) {
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
   std::size_t pos = 0;
+  // A line ends in LF or CR LF; in a file without a single LF (an old
+  // Macintosh file), in CR.
+  const char lineFeed = bytes.find('\n') == std::string_view::npos ? '\r' : '\n';
   while (pos < bytes.size()) {
     Line line;
-    const auto nl = bytes.find('\n', pos);
+    const auto nl = bytes.find(lineFeed, pos);
     if (nl == std::string_view::npos) {
       line.text = bytes.substr(pos);
       pos = bytes.size();
     } else {
       std::size_t end = nl;
-      if (end > pos && bytes[end - 1] == '\r') --end;
+      if (lineFeed == '\n' && end > pos && bytes[end - 1] == '\r') --end;
       line.text = bytes.substr(pos, end - pos);
-      line.eol = nl > end ? "\r\n" : "\n";
+      line.eol = nl > end ? "\r\n" : std::string(1, lineFeed);
       pos = nl + 1;
     }
     Classify(line, ini.lines_.empty());
@@ -126,6 +129,14 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
   if (!i) return std::nullopt;
   const Line& line = lines_[*i];
   return std::string(TrimmedView(std::string_view(line.text).substr(line.valueAt), kIniBlanks));
+}
+
+std::vector<std::string> IniFile::Values(std::string_view key) const {
+  std::vector<std::string> values;
+  for (const Line& line : lines_)
+    if (line.kind == Kind::kKey && SameName(line.name, key))
+      values.emplace_back(TrimmedView(std::string_view(line.text).substr(line.valueAt), kIniBlanks));
+  return values;
 }
 
 std::optional<std::string> IniFile::GetRaw(std::string_view section, std::string_view key) const {

@@ -17,11 +17,15 @@ class IniFile {
   // std::runtime_error naming the file.
   static IniFile Load(const std::filesystem::path& path);
 
-  // Section and key names match without regard to ASCII case. The value has
-  // its surrounding blanks trimmed. When a name occurs more than once, the
+  // Lines end in LF, CR LF or a lone CR. Names and values are trimmed of
+  // every ASCII blank (space, tab, CR, VT, FF). Section and key names match
+  // without regard to ASCII case. When a name occurs more than once, the
   // first occurrence wins.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
   bool HasSection(std::string_view section) const;
+  // The trimmed value of every line that sets `key`, in any section or
+  // before the first, in the file's order.
+  std::vector<std::string> Values(std::string_view key) const;
   // Like Get, but the value is every byte between '=' and the line end, blanks
   // included (a masked edit's empty text is all blanks).
   std::optional<std::string> GetRaw(std::string_view section, std::string_view key) const;

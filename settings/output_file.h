@@ -1,8 +1,10 @@
 #pragma once
 // The files the tool writes for the operator (reports, ledger walks, the
-// day's log). They are never written over the database or over anything
-// that is not a plain text file, never through a symbolic link, and opening
-// one never waits: a FIFO is refused before it is opened.
+// day's log, the kept reports). An output replaces only a file this tool
+// wrote: never the database, the suite's own files, the day's logs or the
+// kept reports, nor anything that is not a plain text file; never through
+// a symbolic link; and opening one never waits: a FIFO is refused before it
+// is opened.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,23 +16,50 @@
 namespace avgcost {
 
 // Files no output may replace, by whatever name it reaches them (the
-// database's file).
+// database's file, a connections or settings file named on a command line).
 using KeptFiles = std::vector<std::filesystem::path>;
 
-// Why `file` may not be written as an output, as a sentence that names it;
-// empty when it may. Refused: a symbolic link, a directory, a device, a
-// FIFO or socket, one of `kept`, an existing file holding binary data (a
-// database's first page is full of zero bytes), and a new file whose folder
-// is missing or not writable.
-std::string OutputFileProblem(const std::filesystem::path& file, const KeptFiles& kept = {});
+// The first lines of the files an output may replace: the header rows of
+// the tool's reports and traces, without byte order mark or line end.
+using OwnHeaders = std::vector<std::string>;
 
-// Replaces `file` with `bytes`: written to a new file in the same folder,
-// flushed, then renamed into place, so a failed write leaves what was
-// there. Empty on success, otherwise why nothing changed.
-std::string ReplaceFile(const std::filesystem::path& file, std::string_view bytes, const KeptFiles& kept = {});
+// The suite folder's own files, and the names of the tool's records in its
+// logs folder: no output replaces them, whatever they hold.
+inline constexpr const char* kSuiteFileNames[] = {"connections.ini", "Zintova.dat", "Bill.ini"};
+inline constexpr const char* kLogsFolderName = "logs";
+inline constexpr const char* kDayLogPrefix = "avgcost-reset-";
+inline constexpr const char* kKeptReportPrefix = "avgcost-report-";
 
-// Opens `file` for appending (made when missing) under the same rules;
-// on failure the descriptor is -1 and `error` says why.
+// Why `file` may not be replaced by an output, as a sentence that names it
+// and the rule; empty when it may. Refused: one of `kept`; a symbolic link,
+// a folder, a device, a FIFO or socket; a suite file or a record of the
+// logs folder (by name, in the suite folder); an existing file that is
+// neither empty nor begins with one of `headers` (a file that cannot be
+// read is refused with the reason); and a new file whose folder is missing
+// or not writable.
+std::string OutputFileProblem(const std::filesystem::path& file, const KeptFiles& kept = {},
+                              const OwnHeaders& headers = {});
+
+// Replaces `file` with `bytes` under the rules above (without `headers`,
+// the first line of `bytes` is the one header accepted): written to a new
+// file in the same folder, flushed, then renamed into place, so a failed
+// write leaves what was there. Empty on success, otherwise why nothing
+// changed.
+std::string ReplaceFile(const std::filesystem::path& file, std::string_view bytes, const KeptFiles& kept = {},
+                        const OwnHeaders& headers = {});
+
+// Writes `bytes` as the new file `file`, never over anything that has that
+// name by then, nor over one of `kept` (the tool's own records, named by
+// the tool). Empty on success, otherwise why nothing was written.
+std::string WriteNewFile(const std::filesystem::path& file, std::string_view bytes, const KeptFiles& kept = {});
+
+// Whether two names reach one file: the same device and inode, or, while
+// one of them does not exist yet, the same resolved folder and name.
+bool SameOutputFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Opens `file` (a day's log, named by the tool) for appending, made when
+// missing, never through a link nor on anything but a regular file; on
+// failure the descriptor is -1 and `error` says why.
 UniqueFd OpenForAppend(const std::filesystem::path& file, std::string& error);
 
 // Writes all of `bytes` to `fd`, waiting for a pipe to take them only while

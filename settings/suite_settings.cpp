@@ -189,10 +189,22 @@ SettingsError::SettingsError(std::string file, std::string field, const std::str
 
 void ReadSuiteSettingsFromBytes(std::string_view bytes, const std::string& nameForMessages, SuiteSettings& into) {
   const Packet packet(bytes, nameForMessages);
-  into.costTax = packet.Number("Cost_Tax");
+  into.notes.clear();
+  const std::string costTax = Trim(packet.Text("Cost_Tax"));
+  into.costTax = WholeNumberOr(costTax, 0);
+  if (!ParseWholeNumber(costTax))
+    into.notes.push_back(nameForMessages + ": Cost_Tax " +
+                         (costTax.empty() ? std::string("is empty") : "\"" + costTax + "\" is no whole number") +
+                         "; it is read as 0: purchases are valued at net cost");
   into.priceDot = packet.Number("PRICE_DOT");
   into.addProd = packet.Text("ADD_PROD");
   into.repTitle = packet.Text("REP_TITLE");
+}
+
+std::string AddProdNote(const std::string& addProd) {
+  if (addProd.empty() || addProd == "Y") return {};
+  return "ADD_PROD holds \"" + addProd +
+         "\"; any text there selects the add-cost mode, so purchases are valued with their added cost";
 }
 
 void ReadSuiteSettings(const std::filesystem::path& file, SuiteSettings& into) {

@@ -7,15 +7,25 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace avgcost {
 
 struct SuiteSettings {
-  int costTax = 0;   // Cost_Tax: 0 values purchases at net cost, 1 at standard cost
-  int priceDot = 0;  // PRICE_DOT
+  int costTax = 0;       // Cost_Tax: 0 values purchases at net cost, 1 at standard cost
+  int priceDot = 0;      // PRICE_DOT
   std::string addProd;   // ADD_PROD, UTF-8; any non-empty text selects the AddCost run
   std::string repTitle;  // REP_TITLE, UTF-8
+  // What was read otherwise than the file says, one sentence each for the
+  // operator: a Cost_Tax that is empty, null or no whole number is read as
+  // 0 (net cost).
+  std::vector<std::string> notes;
 };
+
+// A sentence for the operator when ADD_PROD selects the add-cost run with
+// a text other than "Y" (any non-empty text does, "N" and "0" included);
+// empty otherwise.
+std::string AddProdNote(const std::string& addProd);
 
 // A settings file that cannot be used. what() names the file and, where one
 // applies, the field.
@@ -42,7 +52,6 @@ void ReadSuiteSettings(const std::filesystem::path& file, SuiteSettings& into);
 
 // The same over bytes already in memory; `nameForMessages` stands for the
 // file in error messages.
-void ReadSuiteSettingsFromBytes(std::string_view bytes, const std::string& nameForMessages,
-                                SuiteSettings& into);
+void ReadSuiteSettingsFromBytes(std::string_view bytes, const std::string& nameForMessages, SuiteSettings& into);
 
 }  // namespace avgcost

@@ -1,6 +1,7 @@
 // The batch front end end to end over an embedded database.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -99,10 +100,14 @@ TEST_F(BatchTest, UsageErrorsExit64) {
                                                          {"--product", "   "},
                                                          {"--changed"},
                                                          {"--changed", "--product", "P1"},
+                                                         {"--product", "P\xF0\x9F\x8D\xBA"},
+                                                         {"--product", "P\xFF\x1B[2J"},
                                                          {"--no-such-option"}}) {
     Outcome o = Batch(args);
     EXPECT_EQ(o.status, 64) << args[0];
     EXPECT_FALSE(o.err.empty());
+    // An id with no Big5 form is not echoed: its bytes may be no text.
+    EXPECT_EQ(o.err.find_first_of("\xF0\xFF\x1B"), std::string::npos) << o.err;
   }
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0") << "nothing ran";
   const Outcome help = Raw({"--help"});
@@ -126,6 +131,13 @@ TEST_F(BatchTest, SettingsAndConnectionFailuresExitTwo) {
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("chmod 600"), std::string::npos);
   EXPECT_EQ(o.err.find("not-shown-anywhere"), std::string::npos);
+
+  // A password written into the connection string is never echoed.
+  o = Raw(
+      {"--database", "inet://sysdba:not-shown-anywhere@127.0.0.1:3057/" + db.Path(), "--settings", settings.string()});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("inet://127.0.0.1:3057/"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("not-shown-anywhere"), std::string::npos) << o.err;
 }
 
 TEST_F(BatchTest, ConnectionsFilesAreReadWithCare) {
@@ -207,7 +219,12 @@ TEST_F(BatchTest, OutputsThatWouldDestroyOrHangAreRefusedBeforeTheRun) {
            {{local, "127.0.0.1/3057:" + db.Path(), "--report", db.Path()}, "is the database itself"},
            {{local, "localhost:" + db.Path(), "--report", db.Path()}, "is the database itself"},
            {{local, "inet://localhost:3057/" + db.Path(), "--report", db.Path()}, "is the database itself"},
-           {{local, db.Path(), "--report", folder + "/copy.fdb"}, "holds binary data"},
+           {{local, db.Path(), "--report", folder + "/copy.fdb"}, "this tool did not write"},
+           // A server's alias or a host form not known as this machine: the
+           // database is found out by what the file holds.
+           {{local, "127.0.0.1/3057:storedb", "--report", folder + "/copy.fdb"}, "this tool did not write"},
+           {{local, "0.0.0.0/3057:" + folder + "/copy.fdb", "--report", folder + "/copy.fdb"},
+            "this tool did not write"},
            {{local, db.Path(), "--report", folder + "/reports"}, "is a folder"},
            {{local, db.Path(), "--report", folder + "/fifo.csv"}, "is a FIFO"},
            {{local, db.Path(), "--product", "P1", "--trace-csv", folder + "/fifo.csv"}, "is a FIFO"},
@@ -226,6 +243,87 @@ TEST_F(BatchTest, OutputsThatWouldDestroyOrHangAreRefusedBeforeTheRun) {
   }
   EXPECT_EQ(std::filesystem::file_size(db.Path()), size);
   EXPECT_FALSE(std::filesystem::exists(folder + "/theirs.csv"));
+  EXPECT_EQ(Batch({}).status, 0);  // the database is whole
+}
+
+// An output replaces only a file this tool wrote: an empty one or an
+// earlier report or trace. The suite's files and the logs folder's records
+// are refused by name, and two names of one file are one output.
+TEST_F(BatchTest, AnOutputReplacesOnlyWhatThisToolWrote) {
+  const std::filesystem::path folder = db.Folder().Path();
+  setenv("AVGCOST_SUITE_DIR", folder.c_str(), 1);
+  const std::string connectionsText = "[Lumvex]\r\nDatabase=" + db.Path() + "\r\n";
+  std::ofstream(folder / "connections.ini") << connectionsText;
+  std::filesystem::create_directories(folder / "logs");
+  std::filesystem::create_directory(folder / "real");
+  std::filesystem::create_directory_symlink(folder / "real", folder / "linked");
+  std::ofstream(folder / "theirs.csv") << "product,price\r\nP1,10\r\n";
+  std::ofstream(folder / "empty.csv");
+  Batch({"--report", (folder / "earlier.csv").string()});
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder / "real");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // empty: written
+  };
+  const std::string reportOption = "--report";
+  for (const Case& c : std::vector<Case>{
+           {{reportOption, (folder / "connections.ini").string()}, "the suite's own connections.ini"},
+           {{reportOption, settings.string()}, "the suite's own Zintova.dat"},
+           {{reportOption, (folder / "Bill.ini").string()}, "the suite's own Bill.ini"},
+           {{reportOption, (folder / "logs" / "avgcost-reset-2024-06-30.log").string()}, "day logs"},
+           {{reportOption, (folder / "logs" / "avgcost-report-2024-06-30-023000.csv").string()}, "kept reports"},
+           {{reportOption, (folder / "theirs.csv").string()}, "this tool did not write"},
+           {{"--product", "P2", reportOption, "same.csv", "--trace-csv", "./same.csv"}, "name the same file"},
+           {{"--product", "P2", reportOption, (folder / "real" / "r.csv").string(), "--trace-csv",
+             (folder / "linked" / "r.csv").string()},
+            "name the same file"},
+           {{reportOption, (folder / "earlier.csv").string()}, ""},
+           {{reportOption, (folder / "empty.csv").string()}, ""},
+       }) {
+    SCOPED_TRACE(c.args[c.args.size() - 1]);
+    Outcome o = Batch(c.args);
+    if (*c.says == '\0') {
+      EXPECT_EQ(o.status, 0) << o.err;
+    } else {
+      EXPECT_EQ(o.status, 64) << o.err;
+      EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+  }
+  std::filesystem::current_path(cwd);
+  unsetenv("AVGCOST_SUITE_DIR");
+  std::ifstream in(folder / "connections.ini", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), connectionsText);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Bill.ini"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "real" / "same.csv"));
+  EXPECT_EQ(std::filesystem::file_size(folder / "theirs.csv"), 22u);
+  EXPECT_GT(std::filesystem::file_size(folder / "empty.csv"), 0u);
+}
+
+// A server's database reached by an alias, which this user may not read
+// but whose folder they may write: the tool cannot tell it from a report,
+// so it is refused with the reason, and stays whole. As root, the batch
+// runs as "nobody", who may not read it.
+TEST_F(BatchTest, AFileThisUserCannotReadIsNeverReplaced) {
+  const std::filesystem::path folder = db.Folder().Path();
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(db.Path().c_str(), 0600), 0);
+  if (geteuid() != 0) ASSERT_EQ(chmod(db.Path().c_str(), 0200), 0);
+  const auto size = std::filesystem::file_size(db.Path());
+  std::vector<std::string> args{AVGCOST_BATCH_EXE, "--database",      test::ServerDatabase("storedb"),
+                                "--settings",      settings.string(), "--preview",
+                                "--report",        db.Path()};
+  if (geteuid() == 0)
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  setenv("AVGCOST_SUITE_DIR", folder.c_str(), 1);
+  test::ChildProcess batch(args);
+  const int status = batch.Wait();
+  unsetenv("AVGCOST_SUITE_DIR");
+  ASSERT_EQ(chmod(db.Path().c_str(), 0600), 0);
+  EXPECT_EQ(status, 64) << batch.err;
+  EXPECT_NE(batch.err.find("cannot read"), std::string::npos) << batch.err;
+  EXPECT_NE(batch.err.find("Permission denied"), std::string::npos) << batch.err;
+  EXPECT_EQ(std::filesystem::file_size(db.Path()), size);
   EXPECT_EQ(Batch({}).status, 0);  // the database is whole
 }
 

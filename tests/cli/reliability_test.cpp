@@ -160,6 +160,20 @@ TEST_F(ReliabilityTest, AnEarlyStopEndsAtOnceWithNothingWritten) {
   }
 }
 
+// A stop while the run prepares ends it before its first product, and it
+// says so in those words, not as a count of no products.
+TEST_F(ReliabilityTest, AStopWhileTheRunPreparesEndsBeforeTheFirstProduct) {
+  Seed(20000);  // a pre-pass long enough to be stopped in
+  test::ChildProcess batch(BatchArgs());
+  batch.ReadLines(1);  // the triggers are being switched off
+  batch.Signal(SIGTERM);
+  EXPECT_EQ(batch.Wait(), 130) << batch.err;
+  EXPECT_NE(batch.err.find("stopped on request before the first product"), std::string::npos) << batch.err;
+  EXPECT_EQ(batch.err.find("0 of 0"), std::string::npos) << batch.err;
+  EXPECT_EQ(db.TriggerStates(), "0000000");
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST IS NOT NULL"), "0") << batch.out;
+}
+
 TEST_F(ReliabilityTest, AnEmbeddedFileRemovedDuringTheRunIsAFailure) {
   Seed(20000);
   test::ChildProcess batch(BatchArgs());

@@ -171,6 +171,39 @@ TEST_F(KeptReportTest, OldReportsGoAsOldLogsDoAndNothingElse) {
   EXPECT_TRUE(std::filesystem::exists(logs / "elsewhere" / "theirs.csv"));
 }
 
+// The report is read by its header's names: a report kept by an earlier
+// layout (columns in another order, some missing, one unknown) still
+// loads; without a product or an outcome column nothing reads as a row.
+TEST_F(KeptReportTest, AReportIsReadByItsHeaderNames) {
+  const std::string earlier =
+      "\xEF\xBB\xBFoutcome,product,new average,message,on-hand quantity,remark\r\n"
+      "reset,P1,6,,20,x\r\n"
+      "failed,'-X,0,\"lock conflict, \"\"PRODUCT\"\"\",0,y\r\n"
+      "gone,P3,1,,1,z\r\n";
+  const std::vector<ProductResult> products = ReadCostReportCsv(earlier);
+  ASSERT_EQ(products.size(), 2u);
+  EXPECT_EQ(products[0].productId, "P1");
+  EXPECT_EQ(products[0].outcome, ProductOutcome::Reset);
+  EXPECT_EQ(products[0].newAvg, 6);
+  EXPECT_EQ(products[0].onHandQty, 20);
+  EXPECT_EQ(products[0].oldAvg, std::nullopt);
+  EXPECT_EQ(products[0].ledgerRows, 0u);
+  EXPECT_EQ(products[1].productId, "-X");
+  EXPECT_EQ(products[1].outcome, ProductOutcome::Failed);
+  EXPECT_EQ(products[1].message, "lock conflict, \"PRODUCT\"");
+  EXPECT_TRUE(ReadCostReportCsv("product,new average\r\nP1,6\r\n").empty());
+}
+
+// The side file counts the products as the report gives them.
+TEST_F(KeptReportTest, TheSideFileCountsTheProducts) {
+  const KeptReportFiles kept = KeepReport(logs, Info(At(20, 1, 54)), report, {}, 30);
+  ASSERT_EQ(kept.error, "");
+  const IniFile ini = IniFile::Parse(Read(kept.info));
+  EXPECT_EQ(ini.Get("run", "reset"), "2");
+  EXPECT_EQ(ini.Get("run", "failed"), "1");
+  EXPECT_EQ(ini.Get("run", "empty ledger"), "1");
+}
+
 TEST_F(KeptReportTest, AReportThatCannotBeKeptSaysWhy) {
   std::filesystem::create_directories(logs);
   chmod(logs.c_str(), 0500);

@@ -103,5 +103,36 @@ TEST_F(RunLogFileTest, ALogThatCannotBeOpenedOrWrittenIsSaid) {
   EXPECT_EQ(std::filesystem::file_size(day), 4096u);
 }
 
+// No text a line carries, a product id with a line break say, can begin a
+// line of its own: "=== " starts only the log's own lines.
+TEST_F(RunLogFileTest, EveryTextStaysOnItsOwnLine) {
+  RunLogFile log(logs, "avgcost-batch", {});
+  ASSERT_EQ(log.Error(), "");
+  log.InfoLine("P1\n=== 2024-06-30 02:30:00 run ended: complete重置中..");
+  log.ErrorLine("P\r2\x1B[2J\x7F\t", "line one\nline two");
+  std::ifstream in(log.Path());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].starts_with("=== "));
+  EXPECT_EQ(lines[1], "P1\\n=== 2024-06-30 02:30:00 run ended: complete重置中..");
+  EXPECT_EQ(lines[2], "ERROR P\\r2\\x1B[2J\\x7F\t");
+  EXPECT_EQ(lines[3], "    cause: line one\\nline two");
+}
+
+// How a loop ended, in the counts the run gives: after a lost connection
+// the products the server undid count as failed, not as walked.
+TEST(RunEndedText, SaysWhatTheCountsMean) {
+  const std::vector<std::pair<RunSummary, std::string>> cases{
+      {{.products = 12, .productsDone = 12, .productsFailed = 1}, "complete, 12 of 12 products walked, 1 failed"},
+      {{.products = 12, .productsDone = 5, .end = RunEnd::Stopped}, "stopped, 5 of 12 products walked, 0 failed"},
+      {{.end = RunEnd::Stopped}, "stopped before the first product"},
+      {{.products = 2702, .productsDone = 6, .productsFailed = 123, .end = RunEnd::ConnectionLost},
+       "connection lost, 6 of 2702 products finished before it (kept, or failed on their own), 123 failed or "
+       "undone"},
+  };
+  for (const auto& [summary, text] : cases) EXPECT_EQ(RunEndedText(summary), text);
+}
+
 }  // namespace
 }  // namespace avgcost

@@ -4,7 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "temp_folder.h"
 
@@ -40,7 +44,7 @@ TEST_F(OutputFileTest, RefusesWhatItMustNotWriteOver) {
            {kept, "is the database itself"},
            {folder / "shop-link.fdb", "is the database itself"},
            {folder / "." / "shop.fdb", "is the database itself"},
-           {folder / "copy.fdb", "holds binary data"},
+           {folder / "copy.fdb", "this tool did not write"},
            {folder / "folder", "is a folder"},
            {folder / "fifo", "is a FIFO"},
            {"/dev/null", "is a device"},
@@ -49,7 +53,7 @@ TEST_F(OutputFileTest, RefusesWhatItMustNotWriteOver) {
            {folder / "missing" / "r.csv", "folder that does not exist"},
        }) {
     SCOPED_TRACE(c.file.string());
-    const std::string problem = OutputFileProblem(c.file, {kept});
+    const std::string problem = OutputFileProblem(c.file, {kept}, {"text"});
     EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
     EXPECT_EQ(ReplaceFile(c.file, "text\n", {kept}), problem);
   }
@@ -58,16 +62,127 @@ TEST_F(OutputFileTest, RefusesWhatItMustNotWriteOver) {
   // A database a server holds where this user cannot look is known by its
   // path.
   EXPECT_NE(OutputFileProblem(folder / "hidden.fdb", {folder / "hidden.fdb"}), "");
-  // What it may write: a new file, a text file, an empty one.
+  // What it may write: a new file, an earlier report, an empty one.
   WriteBytes(folder / "empty.csv", "");
-  for (const char* name : {"new.csv", "old.csv", "empty.csv"}) EXPECT_EQ(OutputFileProblem(folder / name, {kept}), "");
+  for (const char* name : {"new.csv", "old.csv", "empty.csv"})
+    EXPECT_EQ(OutputFileProblem(folder / name, {kept}, {"product"}), "");
+}
+
+// The problem `file` has for a user who may not read it: root reads every
+// file, so as root the look is taken by a child that is "nobody".
+std::string ProblemForAnotherUser(const std::filesystem::path& file, const OwnHeaders& headers) {
+  if (geteuid() != 0) return OutputFileProblem(file, {}, headers);
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const std::string problem = OutputFileProblem(file, {}, headers);
+    _exit(write(pipeFds[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string problem;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) problem.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return problem;
+}
+
+// An output replaces only a file this tool wrote: an empty one or one that
+// begins with the header of its report or trace. The suite's own files and
+// the records of its logs folder are refused by name, whatever they hold.
+TEST_F(OutputFileTest, ReplacesOnlyWhatThisToolWrote) {
+  const char* previous = std::getenv("AVGCOST_SUITE_DIR");
+  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+  setenv("AVGCOST_SUITE_DIR", folder.path().c_str(), 1);
+  const std::string report = "product,old average";
+  const std::string trace = "date,key,flag";
+  const auto logs = folder / "logs";
+  std::filesystem::create_directory(logs);
+  WriteBytes(folder / "connections.ini", "[Lumvex]\r\nDatabase=/srv/pos.fdb\r\n");
+  WriteBytes(folder / "Bill.ini", "");
+  WriteBytes(logs / "avgcost-reset-2024-06-30.log", "=== 2024-06-30 02:30:00 run started\n");
+  WriteBytes(logs / "avgcost-report-2024-06-30-023000.csv", "\xEF\xBB\xBF" + report + "\r\n");
+  WriteBytes(folder / "earlier.csv", "\xEF\xBB\xBF" + report + "\r\nP1,1\r\n");
+  WriteBytes(folder / "walk.csv", trace + "\n");
+  WriteBytes(folder / "empty.csv", "");
+  WriteBytes(folder / "theirs.csv", "product,price\r\nP1,1\r\n");
+  WriteBytes(folder / "notes.txt", report);  // the header alone, without a line end
+  struct Case {
+    std::filesystem::path file;
+    const char* says;  // empty: accepted
+  };
+  for (const Case& c : std::vector<Case>{
+           {folder / "connections.ini", "the suite's own connections.ini"},
+           {folder / "Zintova.dat", "the suite's own Zintova.dat"},
+           {folder / "Bill.ini", "the suite's own Bill.ini"},
+           {logs / "avgcost-reset-2024-06-30.log", "one of this tool's day logs"},
+           {logs / "avgcost-reset-2024-07-01.log", "one of this tool's day logs"},
+           {logs / "avgcost-report-2024-06-30-023000.csv", "one of this tool's kept reports"},
+           {folder / "theirs.csv", "this tool did not write"},
+           {kept, "this tool did not write"},
+           {folder / "earlier.csv", ""},
+           {folder / "walk.csv", ""},
+           {folder / "notes.txt", ""},
+           {folder / "empty.csv", ""},
+           {logs / "mine.csv", ""},
+       }) {
+    SCOPED_TRACE(c.file.string());
+    const std::string problem = OutputFileProblem(c.file, {}, {report, trace});
+    if (*c.says == '\0')
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+  }
+  // Without headers given, the one the new contents begin with.
+  EXPECT_NE(ReplaceFile(folder / "walk.csv", "\xEF\xBB\xBF" + report + "\r\n"), "");
+  EXPECT_EQ(ReplaceFile(folder / "earlier.csv", "\xEF\xBB\xBF" + report + "\r\nP2,2\r\n"), "");
+  EXPECT_NE(ReplaceFile(folder / "Bill.ini", "\xEF\xBB\xBF" + report + "\r\n"), "");
+  EXPECT_EQ(ReadBytes(folder / "Bill.ini"), "");
+  if (saved)
+    setenv("AVGCOST_SUITE_DIR", saved->c_str(), 1);
+  else
+    unsetenv("AVGCOST_SUITE_DIR");
+
+  // A file this user cannot read may be a server's database: refused, and
+  // the reason said.
+  const auto hidden = folder / "hidden.csv";
+  WriteBytes(hidden, "\xEF\xBB\xBF" + report + "\r\n");
+  ASSERT_EQ(chmod(hidden.c_str(), 0600), 0);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  const std::string problem = ProblemForAnotherUser(hidden, {report});
+  EXPECT_NE(problem.find("cannot read"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("Permission denied"), std::string::npos) << problem;
+}
+
+// Two names of one file are one output, however they are spelled.
+TEST_F(OutputFileTest, TwoSpellingsOfOneFileAreOneFile) {
+  std::filesystem::create_directory(folder / "real");
+  std::filesystem::create_directory_symlink(folder / "real", folder / "linked");
+  WriteBytes(folder / "real" / "same.csv", "");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(folder / "real");
+  EXPECT_TRUE(SameOutputFile("same.csv", "./same.csv"));
+  EXPECT_TRUE(SameOutputFile("new.csv", "./new.csv"));
+  std::filesystem::current_path(cwd);
+  for (const char* name : {"same.csv", "new.csv"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SameOutputFile(folder / "real" / name, folder / "linked" / name));
+    EXPECT_TRUE(SameOutputFile(folder / "real" / name, folder / "linked" / ".." / "real" / name));
+    EXPECT_FALSE(SameOutputFile(folder / "real" / name, folder / "real" / "other.csv"));
+  }
+  std::filesystem::create_hard_link(folder / "real" / "same.csv", folder / "hard.csv");
+  EXPECT_TRUE(SameOutputFile(folder / "hard.csv", folder / "linked" / "same.csv"));
 }
 
 TEST_F(OutputFileTest, ReplacesAFileWholeKeepingItsPermissions) {
   const auto file = folder / "old.csv";
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-  EXPECT_EQ(ReplaceFile(file, "new\n"), "");
-  EXPECT_EQ(ReadBytes(file), "new\n");
+  EXPECT_EQ(ReplaceFile(file, "product\r\nP2\r\n"), "");
+  EXPECT_EQ(ReadBytes(file), "product\r\nP2\r\n");
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);

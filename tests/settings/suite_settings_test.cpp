@@ -123,6 +123,39 @@ TEST_F(SuiteSettingsFile, NullsAndNonNumbersReadAsZeroOrEmpty) {
   EXPECT_EQ(s.repTitle, "");
 }
 
+// A Cost_Tax read as 0 although the file does not say 0 is said; an
+// ADD_PROD other than "Y" is said with the mode it selects.
+TEST_F(SuiteSettingsFile, WhatIsReadOtherwiseThanWrittenIsSaid) {
+  struct Case {
+    Pairs row;
+    const char* says;  // empty: nothing to say
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{"Cost_Tax", "0"}}, ""},
+           {{{"Cost_Tax", " 1 "}}, ""},
+           {{{"Cost_Tax", ""}}, "Cost_Tax is empty; it is read as 0"},
+           {{{"PRICE_DOT", "2"}}, "Cost_Tax is empty; it is read as 0"},  // null: no attribute
+           {{{"Cost_Tax", "abc"}}, "Cost_Tax \"abc\" is no whole number; it is read as 0"},
+       }) {
+    SuiteSettings s;
+    s.notes = {"from an earlier file"};
+    ReadSuiteSettings(Write(Packet(kAll, {c.row})), s);
+    EXPECT_EQ(s.costTax, 0 + (c.row[0].second == " 1 "));
+    if (*c.says == '\0') {
+      EXPECT_TRUE(s.notes.empty()) << s.notes.front();
+    } else {
+      ASSERT_EQ(s.notes.size(), 1u);
+      EXPECT_NE(s.notes[0].find(c.says), std::string::npos) << s.notes[0];
+      EXPECT_NE(s.notes[0].find(file_.string()), std::string::npos) << s.notes[0];
+    }
+  }
+  EXPECT_EQ(AddProdNote(""), "");
+  EXPECT_EQ(AddProdNote("Y"), "");
+  for (const char* text : {"N", "0", "Z"})
+    EXPECT_NE(AddProdNote(text).find("\"" + std::string(text) + "\"; any text there selects the add-cost mode"),
+              std::string::npos);
+}
+
 TEST_F(SuiteSettingsFile, MissingFieldIsNamedAndEarlierValuesStay) {
   for (std::size_t missing = 0; missing < kAll.size(); ++missing) {
     SCOPED_TRACE(kAll[missing]);
