@@ -74,8 +74,9 @@ std::vector<Case> Cases() {
          store.Product("P", 10, 10);
          Line(db, "P", "B1", "K1", "2024/01/02", 10, 0, 120.0, 12.0, 1, std::nullopt);
          Line(db, "P", "B1", "K1", "2024/01/02", 4, 11, 50.0, 5.0, 0, 2.0);
+         Line(db, "P", "B3", "K3", "2024/01/03", 6, 12, 1.0, 1.0, 0, std::nullopt);
        },
-       nullptr, nullptr, "P,,10.333,"},
+       nullptr, nullptr, "P,,10.667,"},
       {"SeveralCandidatesOnOneKey", 1, ResetMode::General,
        [](test::TestDatabase& db, test::StoreHistory& store) {
          store.Product("P", 10, 10);
