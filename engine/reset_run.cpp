@@ -520,14 +520,14 @@ void ResetRun::RemoveDaysNotKept() {
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
   if (preview_) {
     if (summary.end != RunEnd::Complete) observer_.InfoLine(EarlyEndLine(summary));
+    fills_.Clear();
+    observer_.InfoLine("預覽不執行寫入：資料庫自己的限制或觸發程序只在實際重置時檢查");
     // Without the guard's table nothing kept a real run out: one that began
     // meanwhile made the table.
     if (previewUnguarded_ && TableExists(runner_, RunGuard::kTable))
       observer_.InfoLine(
           "注意：預覽期間有成本重置開始執行，預覽數字可能混合前後資料 (a real reset began during this preview: its "
           "figures may mix costs from before and after it)");
-    fills_.Clear();
-    observer_.InfoLine("預覽不執行寫入：資料庫自己的限制或觸發程序只在實際重置時檢查");
     observer_.InfoLine("預覽結束：未寫入任何資料 (preview ended: nothing was written)");
     return;
   }
