@@ -132,6 +132,17 @@ std::vector<Case> Cases() {
        nullptr, nullptr,
        "LONG-ID-0123456789-ABCDEF,,,,,,3,failed,writing the daily average: the product id is 25 bytes long; "
        "TEMP_DAYAVG.PROD_ID holds 20"},
+      {"CostBeyondAHistoryColumn", 0, ResetMode::General,
+       [](test::TestDatabase& db, test::StoreHistory& store) {
+         db.Exec("ALTER TABLE SAL_SUB DROP AVG_COST");
+         db.Exec("ALTER TABLE SAL_SUB ADD AVG_COST NUMERIC(4,2)");  // at most 327.67
+         store.Product("A", 10, 300);
+         store.Sale("A", "2024/01/03", "S1", 4, 40);
+         store.Product("B", 10, 500);
+         store.Sale("B", "2024/01/03", "S1", 4, 40);
+       },
+       nullptr, nullptr,
+       "B,,,,,,2,failed,writing the history cost: the cost 500 is beyond the range of SAL_SUB.AVG_COST"},
       {"StocktakeDate", 1, ResetMode::General,
        [](test::TestDatabase& db, test::StoreHistory& store) {
          store.Product("P", 10, 10);
