@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "db/db_error.h"
 #include "settings/text.h"
@@ -18,6 +19,39 @@ bool TableExists(StatementRunner& runner, std::string_view tableName) {
   runner.Query(
       {"select RDB$RELATION_NAME from rdb$relations WHERE RDB$RELATION_NAME = '" + UpperAscii(tableName) + "' "});
   return !runner.FieldIsNull(0);
+}
+
+std::map<std::string, ColumnShape> ReadColumnShapes(StatementRunner& runner, const std::vector<std::string>& tables) {
+  std::string names;
+  for (const std::string& table : tables) names += (names.empty() ? "'" : ",'") + UpperAscii(table) + "'";
+  std::map<std::string, ColumnShape> shapes;
+  if (names.empty()) return shapes;
+  runner.GetConnection().Query(
+      "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
+      "F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH, CS.RDB$BYTES_PER_CHARACTER "
+      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+      "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+      "WHERE RF.RDB$RELATION_NAME IN (" +
+          names + ")",
+      {}, [](const std::vector<std::string>&) {},
+      [&](std::vector<Value>&& row) {
+        auto number = [&](std::size_t i) { return row[i].IsNull() ? 0 : static_cast<long long>(row[i].number); };
+        ColumnShape shape;
+        shape.type = static_cast<int>(number(2));
+        shape.scale = static_cast<int>(number(3));
+        const long long perChar = number(6);
+        shape.bytesPerChar = perChar > 0 ? static_cast<unsigned>(perChar) : 1;
+        // Without a character length the byte length counts.
+        shape.length = static_cast<std::size_t>(row[5].IsNull() ? number(4) / shape.bytesPerChar : number(5));
+        shapes[row[0].AsText().Bytes() + "." + row[1].AsText().Bytes()] = shape;
+      });
+  return shapes;
+}
+
+std::map<std::string, ColumnShape> TempDayAvgShapes() {
+  // As the CREATE TABLE below makes it.
+  const std::string table = contract::kDayAvgTable;
+  return {{table + ".PROD_ID", {37, 0, 20, 1}}, {table + ".CHG_DATE", {37, 0, 10, 1}}, {table + ".AVG_COST", {27}}};
 }
 
 void EnsureTempDayAvg(StatementRunner& runner) {

@@ -1,6 +1,7 @@
 #include "engine/movement_ledger.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -55,17 +56,12 @@ constexpr Source kSources[13] = {
 constexpr std::size_t kPurchaseSource = 0;
 
 // A purchase line's unit cost: the net or the standard cost by the cost
-// basis, plus the additional cost in that mode. `fillStandard` and
-// `fillAdd` read a missing standard cost and a null additional cost as the
-// pre-pass and the clean-up would write them, with the same arithmetic.
-std::string PurchaseCost(bool standard, ResetMode mode, bool fillStandard, bool fillAdd, bool fromSpecifiedDate) {
+// basis, plus the additional cost in that mode, read as the clean-up
+// leaves it when `cleanedUp`.
+std::string PurchaseCost(bool standard, ResetMode mode, bool cleanedUp) {
   std::string cost = standard ? "std_cost" : "net_cost";
-  if (fillStandard && standard)
-    cost = std::string("iif(std_cost = 0 and amt <> 0 and bill_kind = '一般'") +
-           (fromSpecifiedDate ? " and bill_date >= :SPECIFIED_DATE" : "") +
-           ", coalesce(v_price, 0) / coalesce(nullif(pack_qty, 0), 1), std_cost)";
   if (mode != ResetMode::AddCost) return cost;
-  return "(" + cost + (fillAdd ? "+coalesce(add_cost, 0))" : "+add_cost)");
+  return "(" + cost + "+" + (cleanedUp ? AddCostAsCleanedUp("add_cost") : std::string("add_cost")) + ")";
 }
 
 }  // namespace
@@ -88,14 +84,11 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, cons
     lines.push_back(" and Bill_date = :STOCKTAKE_DATE ");
     lines.push_back(standard ? " group by 1,bill_date,3 " : " group by 1,bill_date,keyintime ");
   }
-  const bool fromSpecifiedDate = !view.specifiedDate.empty();
   for (const Source& s : kSources) {
     if (withoutPurchases && &s == &kSources[kPurchaseSource]) continue;
     std::string select = s.select;
-    const bool filledHere = view.afterPrePass && &s == &kSources[kPurchaseSource];
     if (const auto at = select.find(kCostMark); at != std::string::npos)
-      select.replace(at, kCostMark.size(),
-                     PurchaseCost(standard, mode, filledHere, view.afterPrePass, fromSpecifiedDate));
+      select.replace(at, kCostMark.size(), PurchaseCost(standard, mode, view.afterPrePass));
     lines.push_back(" UNION ALL ");
     lines.push_back(select);
     lines.push_back(std::string(" where ") + s.productColumn + " = :PROD_ID ");
@@ -109,27 +102,39 @@ Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, cons
 namespace {
 
 // The statement's parameters besides the product.
-void AddDateParams(Params& params, const Big5Text& stocktakeDate, int costTax, const LedgerView& view) {
+void AddDateParams(Params& params, const Big5Text& stocktakeDate) {
   if (!Trim(stocktakeDate.Bytes()).empty()) params.push_back({"STOCKTAKE_DATE", stocktakeDate});
-  if (view.afterPrePass && costTax == 1 && !view.specifiedDate.empty())
-    params.push_back({"SPECIFIED_DATE", view.specifiedDate});
 }
 
-// The ledger's order (date, key, flag), as the database sorts texts:
-// bytes compared with the shorter one padded with blanks, nulls first.
-bool LedgerOrder(const std::vector<Value>& a, const std::vector<Value>& b) {
-  for (const std::size_t column : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
-    const Value &x = a[column], &y = b[column];
-    if (x.IsNull() != y.IsNull()) return x.IsNull();
-    const std::string_view p = x.text.Bytes(), q = y.text.Bytes();
-    for (std::size_t i = 0; i < std::max(p.size(), q.size()); ++i) {
-      const auto c = static_cast<unsigned char>(i < p.size() ? p[i] : ' ');
-      const auto d = static_cast<unsigned char>(i < q.size() ? q[i] : ' ');
-      if (c != d) return c < d;
-    }
+// Two texts as the database compares them: bytes, the shorter one padded
+// with blanks, nulls first. Negative, zero or positive.
+int CompareText(const Value& x, const Value& y) {
+  if (x.IsNull() != y.IsNull()) return x.IsNull() ? -1 : 1;
+  const std::string_view p = x.text.Bytes(), q = y.text.Bytes();
+  for (std::size_t i = 0; i < std::max(p.size(), q.size()); ++i) {
+    const auto c = static_cast<unsigned char>(i < p.size() ? p[i] : ' ');
+    const auto d = static_cast<unsigned char>(i < q.size() ? q[i] : ' ');
+    if (c != d) return c < d ? -1 : 1;
   }
+  return 0;
+}
+
+// The ledger's order (date, key, flag), as the database sorts texts.
+bool LedgerOrder(const std::vector<Value>& a, const std::vector<Value>& b) {
+  for (const std::size_t column : {std::size_t{1}, std::size_t{2}, std::size_t{0}})
+    if (const int c = CompareText(a[column], b[column]); c != 0) return c < 0;
   return false;
 }
+
+// A sum's null-aware addition, as SQL's sum: nulls add nothing.
+void AddTo(Value& sum, const Value& term) {
+  if (term.IsNull()) return;
+  sum = sum.IsNull() ? term : Value::FromNumber(sum.number + term.number);
+}
+
+// The block's row columns: the ledger's five, then the document and, for
+// the pre-pass's keys, the quantity alone and the additional cost's share.
+enum BlockColumn : std::size_t { kProduct, kFlag, kDate, kKey, kQty, kAmt, kBill, kUnits, kAddAmt };
 
 }  // namespace
 
@@ -138,22 +143,59 @@ void PurchaseBlock::Load(Connection& connection, const Big5Text& first, const Bi
   rows_.clear();
   const Source& purchases = kSources[kPurchaseSource];
   std::string select = purchases.select;
-  select.replace(select.find(kCostMark), kCostMark.size(),
-                 PurchaseCost(costTax == 1, mode, view.afterPrePass, view.afterPrePass, !view.specifiedDate.empty()));
+  select.replace(select.find(kCostMark), kCostMark.size(), PurchaseCost(costTax == 1, mode, view.afterPrePass));
+  // The pre-pass changes the standard costs of whole documents' keys: each
+  // key's lines are read apart, with their quantity, so that the cost it
+  // leaves can take the place of the stored one.
+  const bool prePass = view.afterPrePass && view.fills && costTax == 1;
   // "select FLAG,..." becomes "select PROD_ID,FLAG,...".
-  Lines lines{"select PROD_ID," + select.substr(std::string_view("select ").size()),
-              " where prod_id between :FIRST and :LAST "};
+  Lines lines{"select PROD_ID," + select.substr(std::string_view("select ").size())};
+  if (prePass) {
+    lines.back().insert(lines.back().find(" from "),
+                        std::string(",MASTERBILLID,sum(qty) AS UNITS,") +
+                            (mode == ResetMode::AddCost ? "sum(qty*" + AddCostAsCleanedUp("add_cost") + ")"
+                                                        : std::string("CAST(0 AS Double precision)")) +
+                            " AS ADD_AMT");
+  }
+  lines.push_back(" where prod_id between :FIRST and :LAST ");
   if (!Trim(stocktakeDate.Bytes()).empty()) lines.push_back(" and Bill_date > :STOCKTAKE_DATE ");
-  lines.push_back(" group by PROD_ID,FLAG,bill_date,keyintime order by 1,3,4,2");
+  lines.push_back(prePass ? " group by PROD_ID,FLAG,bill_date,keyintime,MASTERBILLID order by 1,3,4,2,7"
+                          : " group by PROD_ID,FLAG,bill_date,keyintime order by 1,3,4,2");
   Params params{{"FIRST", first}, {"LAST", last}};
-  AddDateParams(params, stocktakeDate, costTax, view);
+  AddDateParams(params, stocktakeDate);
+  std::vector<Value> open;  // the group being summed, in the pre-pass's reading
+  auto keep = [&](std::vector<Value>&& row) {
+    auto& rows = rows_[row[kProduct].AsText().Bytes()];
+    row.resize(kAmt + 1);
+    row.erase(row.begin());
+    rows.push_back(std::move(row));
+  };
   connection.Query(
       JoinLines(lines), params, [](const std::vector<std::string>&) {},
       [&](std::vector<Value>&& row) {
-        auto& rows = rows_[row[0].AsText().Bytes()];
-        row.erase(row.begin());
-        rows.push_back(std::move(row));
+        if (!prePass) return keep(std::move(row));
+        const std::optional<double> cost =
+            row[kProduct].IsNull() || row[kBill].IsNull() || row[kKey].IsNull()
+                ? std::nullopt
+                : view.fills->CostOf(row[kProduct].AsText(), row[kBill].AsText(), row[kKey].AsText());
+        if (cost) {
+          row[kAmt] =
+              row[kUnits].IsNull()
+                  ? Value::Null()
+                  : Value::FromNumber(*cost * row[kUnits].number + (row[kAddAmt].IsNull() ? 0 : row[kAddAmt].number));
+        }
+        // The documents of one date, key and flag make one ledger row.
+        if (!open.empty() && CompareText(open[kProduct], row[kProduct]) == 0 &&
+            CompareText(open[kFlag], row[kFlag]) == 0 && CompareText(open[kDate], row[kDate]) == 0 &&
+            CompareText(open[kKey], row[kKey]) == 0) {
+          AddTo(open[kQty], row[kQty]);
+          AddTo(open[kAmt], row[kAmt]);
+          return;
+        }
+        if (!open.empty()) keep(std::move(open));
+        open = std::move(row);
       });
+  if (!open.empty()) keep(std::move(open));
 }
 
 std::vector<std::vector<Value>> PurchaseBlock::Rows(const Big5Text& productId) const {
@@ -161,21 +203,11 @@ std::vector<std::vector<Value>> PurchaseBlock::Rows(const Big5Text& productId) c
   return it == rows_.end() ? std::vector<std::vector<Value>>{} : it->second;
 }
 
-bool PurchaseLinesNeedBlocks(Connection& connection) {
-  bool indexed = false;
-  connection.Query(
-      "SELECT 1 FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
-      "WHERE I.RDB$RELATION_NAME = 'INSTORAGE_SUB' AND S.RDB$FIELD_NAME = 'PROD_ID' AND S.RDB$FIELD_POSITION = 0 "
-      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0",
-      {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&&) { indexed = true; }, 1);
-  return !indexed;
-}
-
 void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
                 int costTax, ResetMode mode, const LedgerView& view, PurchaseBlock* purchases) {
   const bool fromStocktake = !Trim(stocktakeDate.Bytes()).empty();
   Params params{{"PROD_ID", productId}};
-  AddDateParams(params, stocktakeDate, costTax, view);
+  AddDateParams(params, stocktakeDate);
   // The text is the same for every product of a run: the connection
   // prepares it once.
   ledger.Load(connection, JoinLines(BuildLedgerStatement(costTax, mode, fromStocktake, view, purchases != nullptr)),

@@ -9,23 +9,22 @@
 #include "db/connection.h"
 #include "db/result_set.h"
 #include "db/value.h"
+#include "engine/purchase_line_costs.h"
 #include "engine/reset_options.h"
 
 namespace avgcost {
 
 // How the ledger reads the purchase lines' costs: as stored, or as the
 // run's add-cost clean-up and standard cost pre-pass would leave them (a
-// preview, which runs neither). The pre-pass fills only lines from
-// `specifiedDate` on, when one is given.
+// preview, which runs neither: engine/purchase_line_costs.h decides). The
+// pre-pass's effect reaches only the purchase rows of a PurchaseBlock.
 struct LedgerView {
   bool afterPrePass = false;
-  Big5Text specifiedDate;
+  const StandardCostFills* fills = nullptr;  // with afterPrePass
 };
 
-// The purchase lines of a run of products, read in one pass. A preview on
-// a database that has no index on the purchase lines' product (the run
-// makes one; a preview writes nothing) would otherwise read the whole
-// table for every product.
+// The purchase lines of a run of products, read in one pass: a preview
+// reads them so, whatever the database's indexes, and through its view.
 class PurchaseBlock {
  public:
   // The grouped purchase rows of the products from `first` to `last`, in
@@ -39,11 +38,8 @@ class PurchaseBlock {
   std::unordered_map<std::string, std::vector<std::vector<Value>>> rows_;
 };
 
-// True when no index of the purchase lines begins with their product.
-bool PurchaseLinesNeedBlocks(Connection& connection);
-
-// The statement's lines; the product id is the parameter :PROD_ID, the
-// stocktake date :STOCKTAKE_DATE and the specified date :SPECIFIED_DATE.
+// The statement's lines; the product id is the parameter :PROD_ID and the
+// stocktake date :STOCKTAKE_DATE.
 // Only a cost basis of 0 or 1 builds one.
 // `withoutPurchases` leaves the purchase lines out (a PurchaseBlock has them).
 Lines BuildLedgerStatement(int costTax, ResetMode mode, bool fromStocktake, const LedgerView& view = {},

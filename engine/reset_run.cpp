@@ -136,10 +136,14 @@ bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, R
     SettleStocktakeDate(options);
     if (stopRequested_.load()) return false;
 
+    fit_.Reset();
     if (preview_) {
+      // The pre-pass's candidates, read as the run reads them before it
+      // writes: the purchase lines are read through what they would leave.
+      fills_.Load(connection_, ledger_, options, productId);
       observer_.PreparationStarted(PreparationStep::SelectProducts);
       SelectProducts(connection_, products_, options, productId);
-      purchaseBlocks_ = PurchaseLinesNeedBlocks(connection_);
+      purchaseBlocks_ = true;
       blockEnd_ = 0;
     } else {
       SuspendTriggersAndSelect(options, productId);
@@ -210,12 +214,7 @@ void ResetRun::RequestStop() {
   if (watch_) watch_->Wake();
 }
 
-void ResetRun::CleanUpAddCost() {
-  runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL "});
-  runner_.Execute({"UPDATE INSTORAGE_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL "});
-  runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_COST = '0'  WHERE ADD_COST IS NULL "});
-  runner_.Execute({"UPDATE INSTORAGEBK_SUB SET  ADD_AMT = '0'  WHERE ADD_AMT IS NULL "});
-}
+void ResetRun::CleanUpAddCost() { avgcost::CleanUpAddCost(runner_); }
 
 void ResetRun::SettleStocktakeDate(const ResetOptions& options) {
   stocktakeDate_ = {};
@@ -381,7 +380,7 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
 
   // A preview writes nothing, so it reads the purchase lines as the run's
   // clean-up and pre-pass would have left them.
-  const LedgerView view{preview_, preview_ && options.specifiedDateOn ? ToBig5(options.specifiedDate) : Big5Text()};
+  const LedgerView view{preview_, preview_ ? &fills_ : nullptr};
   InContext("loading the ledger of product " + FromBig5(id), [&] {
     LoadLedger(connection_, ledger_, id, stocktakeDate_, costTax_, options.mode, view,
                PurchasesFor(id, options.mode, view));
@@ -436,9 +435,12 @@ PurchaseBlock* ResetRun::PurchasesFor(const Big5Text& id, ResetMode mode, const 
 }
 
 void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes) {
-  if (preview_) return;
   std::size_t failedRow = kNoRow;
   try {
+    // A value its column would refuse fails the product alike in a preview.
+    if (!fit_.Loaded()) fit_.Load(runner_);
+    fit_.Check(id, writes, failedRow);
+    if (preview_) return;
     ApplyProductWrites(runner_, id, writes, failedRow, [this] { return stopRequested_.load(); });
   } catch (...) {
     if (failedRow != kNoRow) ledger_.Seek(failedRow);  // the error line quotes the row whose write failed
@@ -515,6 +517,8 @@ void ResetRun::RemoveDaysNotKept() {
 void ResetRun::ClosingBlock(const ResetOptions& options, const RunSummary& summary) {
   if (preview_) {
     if (summary.end != RunEnd::Complete) observer_.InfoLine(EarlyEndLine(summary));
+    fills_.Clear();
+    observer_.InfoLine("預覽不執行寫入：資料庫自己的限制或觸發程序只在實際重置時檢查");
     // Without the guard's table nothing kept a real run out: one that began
     // meanwhile made the table.
     if (previewUnguarded_ && TableExists(runner_, RunGuard::kTable))

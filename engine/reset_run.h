@@ -19,9 +19,11 @@
 #include "engine/commit_mark.h"
 #include "engine/movement_ledger.h"
 #include "engine/product_writes.h"
+#include "engine/purchase_line_costs.h"
 #include "engine/reset_options.h"
 #include "engine/run_error.h"
 #include "engine/run_observer.h"
+#include "engine/write_fit.h"
 
 namespace avgcost {
 
@@ -112,8 +114,11 @@ class ResetRun {
   ResultSet products_;
   ResultSet ledger_;
   ProductWrites writes_;  // the product in flight
-  // A preview on a database without an index on the purchase lines'
-  // product reads them a block of products at a time.
+  // A preview reads the purchase lines a block of products at a time,
+  // through the costs the pre-pass would fill.
+  StandardCostFills fills_;
+  // The columns the writes fill, read once a run.
+  WriteFit fit_;
   static constexpr std::size_t kBlockProducts = 1000;
   bool purchaseBlocks_ = false;
   PurchaseBlock purchaseBlock_;

@@ -5,9 +5,7 @@
 #include "db/db_error.h"
 #include "db/maintenance.h"
 #include "db/schema_contract.h"
-#include "engine/product_selection.h"
-#include "settings/big5.h"
-#include "settings/text.h"
+#include "engine/purchase_line_costs.h"
 
 namespace avgcost {
 namespace {
@@ -16,54 +14,28 @@ constexpr std::size_t kChunkRows = 5000;
 constexpr std::chrono::milliseconds kChunkTime{1000};
 constexpr int kConflictAttempts = 5;
 
-// A null or unreadable value reads as the fallback.
-double NumberOr(const Value& v, double fallback) {
-  if (v.IsNull()) return fallback;
-  try {
-    return v.AsNumber("");
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
 }  // namespace
 
 void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
                        const Big5Text& productId, bool commitInChunks, const std::atomic<bool>* stop) {
-  Lines selection{
-      "SELECT PROD_ID,MASTERBILLID,KEYINTIME,V_PRICE,PACK_QTY  FROM INSTORAGE_SUB WHERE STD_COST   = 0 AND AMT <> 0 AND BILL_KIND='一般'"};
-  Params params;
-  if (options.specifiedDateOn) {
-    selection.push_back(" AND BILL_DATE >= :SPECIFIED_DATE ");
-    params.push_back({"SPECIFIED_DATE", ToBig5(options.specifiedDate)});
-  }
-  if (!Trim(options.productId).empty() && !ProductIdCanMatch(productId)) {
-    selection.push_back(" AND 1 = 0 ");  // no stored id is that long
-  } else if (!Trim(options.productId).empty()) {
-    selection.push_back(" AND PROD_ID = :PROD_ID ");
-    params.push_back({"PROD_ID", productId});
-  }
-  scratch.Load(runner.GetConnection(), JoinLines(selection), params);
-
-  const std::size_t prodCol = scratch.ColumnIndex("PROD_ID"), billCol = scratch.ColumnIndex("MASTERBILLID"),
-                    keyCol = scratch.ColumnIndex("KEYINTIME"), priceCol = scratch.ColumnIndex("V_PRICE"),
-                    packCol = scratch.ColumnIndex("PACK_QTY");
+  StandardCostFills fills;
+  fills.Load(runner.GetConnection(), scratch, options, productId);
+  std::size_t at = 0;
   auto update = [&] {
-    double price = NumberOr(scratch.Field(priceCol), 0);
-    double pack = NumberOr(scratch.Field(packCol), 1);
-    if (pack == 0) pack = 1;  // no standard cost per zero units: read it as a single unit
+    const StandardCostFills::Fill& fill = fills.Fills()[at];
     // A line that already holds the cost (a zero price stays a candidate
     // for ever) is not written again.
     runner.Execute({"UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST ", " WHERE PROD_ID = :PROD_ID ",
                     " AND MASTERBILLID = :MASTERBILLID ", " AND KEYINTIME = :KEYINTIME ",
                     " AND STD_COST IS DISTINCT FROM :STD_COST "},
-                   {{"STD_COST", price / pack},
-                    {"PROD_ID", scratch.Field(prodCol).AsText()},
-                    {"MASTERBILLID", scratch.Field(billCol).AsText()},
-                    {"KEYINTIME", scratch.Field(keyCol).AsText()}});
+                   {{"STD_COST", fill.cost},
+                    {"PROD_ID", fill.productId},
+                    {"MASTERBILLID", fill.billId},
+                    {"KEYINTIME", fill.keyInTime}});
   };
+  const std::size_t count = fills.Fills().size();
   if (!commitInChunks) {
-    for (; !scratch.Eof(); scratch.Next()) update();
+    for (; at < count; ++at) update();
     return;
   }
 
@@ -81,7 +53,7 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
     chunkRows = 0;
   };
   try {
-    for (; !scratch.Eof(); scratch.Next()) {
+    for (; at < count; ++at) {
       // A line another program changed and committed meanwhile conflicts:
       // what the chunk holds is kept, and the line is tried again.
       for (int attempt = 1;; ++attempt) {

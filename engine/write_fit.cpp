@@ -1,0 +1,130 @@
+#include "engine/write_fit.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "db/number_text.h"
+#include "db/schema_contract.h"
+
+namespace avgcost {
+namespace {
+
+// The columns each kind of write fills besides its key: the new average
+// and, on lines that keep both, the one before.
+struct TargetColumns {
+  WriteTarget target;
+  const char* context;
+  const char* table;
+  const char* avgColumn;
+  const char* oldAvgColumn;  // nullptr: none
+};
+
+constexpr TargetColumns kTargets[] = {
+    {WriteTarget::PurchaseLine, "updating the purchase line", "INSTORAGE_SUB", "N_AVG", "O_AVG"},
+    {WriteTarget::PurchaseReturnLine, "updating the purchase line", "INSTORAGEBK_SUB", "N_AVG", nullptr},
+    {WriteTarget::AssemblyLine, "updating the assembly line", "ASMPROD_TARSUB", "N_AVG", "O_AVG"},
+    {WriteTarget::SalesDetailHistory, "writing the history cost", "SAL_SUB_DET", "D_COST", nullptr},
+    {WriteTarget::SalesReturnDetailHistory, "writing the history cost", "SALBK_SUB_DET", "D_COST", nullptr},
+    {WriteTarget::SaleHistory, "writing the history cost", "SAL_SUB", "AVG_COST", nullptr},
+    {WriteTarget::SaleReturnHistory, "writing the history cost", "SALBK_SUB", "AVG_COST", nullptr},
+    {WriteTarget::StoreSaleHistory, "writing the history cost", "POS_SUB", "AVG_COST", nullptr},
+    {WriteTarget::StoreSaleDetailHistory, "writing the history cost", "POS_SUB_DET", "D_COST", nullptr},
+};
+
+constexpr const char* kDayContext = "writing the daily average";
+
+// A text's length in the column's characters: a Big5 character is two
+// bytes in a set of more than one byte a character. Trailing blanks do not
+// count: the database drops them rather than refuse the value.
+std::size_t TextLength(const std::string& bytes, unsigned bytesPerChar) {
+  const std::size_t end = bytes.find_last_not_of(' ') + 1;  // npos + 1 is 0
+  if (bytesPerChar <= 1) return end;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < end; ++chars) i += static_cast<unsigned char>(bytes[i]) >= 0x81 && i + 1 < end ? 2 : 1;
+  return chars;
+}
+
+// Whether `number` fits an exact number stored as an integer of that range.
+bool FitsScaled(double number, int scale, double lowest, double highest) {
+  const double stored = std::round(number * std::pow(10.0, -scale));
+  return std::isfinite(stored) && stored >= lowest && stored <= highest;
+}
+
+}  // namespace
+
+void WriteFit::Load(StatementRunner& runner) {
+  std::vector<std::string> tables{contract::kDayAvgTable};
+  for (const TargetColumns& t : kTargets) tables.push_back(t.table);
+  shapes_ = ReadColumnShapes(runner, tables);
+  if (!shapes_.contains(std::string(contract::kDayAvgTable) + ".PROD_ID")) shapes_.merge(TempDayAvgShapes());
+  loaded_ = true;
+}
+
+void WriteFit::Reset() {
+  loaded_ = false;
+  shapes_.clear();
+}
+
+void WriteFit::Fits(const std::string& context, const std::string& column, const Big5Text& text,
+                    const char* what) const {
+  const auto it = shapes_.find(column);
+  if (it == shapes_.end() || !it->second.Text()) return;
+  const std::size_t length = TextLength(text.Bytes(), it->second.bytesPerChar);
+  if (length <= it->second.length) return;
+  throw WriteRefused(context + ": " + what + " is " + std::to_string(length) +
+                     (it->second.bytesPerChar <= 1 ? " bytes" : " characters") + " long; " + column + " holds " +
+                     std::to_string(it->second.length));
+}
+
+void WriteFit::Fits(const std::string& context, const std::string& column, double number) const {
+  const auto it = shapes_.find(column);
+  if (it == shapes_.end()) return;
+  const ColumnShape& shape = it->second;
+  bool fits = true;
+  switch (shape.type) {
+    case 7:
+      fits = FitsScaled(number, shape.scale, std::numeric_limits<std::int16_t>::min(),
+                        std::numeric_limits<std::int16_t>::max());
+      break;
+    case 8:
+      fits = FitsScaled(number, shape.scale, std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max());
+      break;
+    case 16:
+      // (a double cannot hold the top of the range exactly: the bounds are
+      // rounded inwards)
+      fits = FitsScaled(number, shape.scale, -9223372036854774784.0, 9223372036854774784.0);
+      break;
+    case 10:
+      fits = std::fabs(number) <= FLT_MAX;
+      break;
+    default:
+      return;
+  }
+  if (!fits)
+    throw WriteRefused(context + ": the cost " + GeneralNumberText(number) + " is beyond the range of " + column);
+}
+
+void WriteFit::Check(const Big5Text& productId, const ProductWrites& writes, std::size_t& failedRow) const {
+  const std::string day = contract::kDayAvgTable;
+  // The daily averages are written first, then the rest in their order.
+  for (const ProductWrites::Write& w : writes.Writes()) {
+    if (w.target != WriteTarget::DayAverage) continue;
+    failedRow = w.row;
+    Fits(kDayContext, day + ".PROD_ID", productId, "the product id");
+    Fits(kDayContext, day + ".CHG_DATE", w.key, "the date");
+    Fits(kDayContext, day + ".AVG_COST", w.avg);
+  }
+  for (const ProductWrites::Write& w : writes.Writes()) {
+    for (const TargetColumns& t : kTargets) {
+      if (t.target != w.target) continue;
+      failedRow = w.row;
+      if (t.oldAvgColumn) Fits(t.context, std::string(t.table) + "." + t.oldAvgColumn, w.oldAvg);
+      Fits(t.context, std::string(t.table) + "." + t.avgColumn, w.avg);
+    }
+  }
+  failedRow = kNoRow;
+}
+
+}  // namespace avgcost
