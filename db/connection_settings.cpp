@@ -100,7 +100,11 @@ ConnectionSettings LoadConnectionSettings(const std::filesystem::path& file, std
   if (!std::filesystem::exists(file, ec))
     throw DbError("The connections file " + file.string() + " is missing; it must hold the section [" +
                   std::string(name) + "]");
-  const IniFile ini = IniFile::Parse(ReadConnectionsFile(file));
+  std::string bytes = ReadConnectionsFile(file);
+  // A file without a single line feed whose lines end in CR alone (an old
+  // Macintosh editor's) is read line by line all the same.
+  if (bytes.find('\n') == std::string::npos) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+  const IniFile ini = IniFile::Parse(bytes);
   // A password anywhere in the file is as exposed as the one in use.
   if (HoldsAnyPassword(ini)) RefuseReadableByOthers(file);
   if (!ini.HasSection(name))

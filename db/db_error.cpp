@@ -45,7 +45,7 @@ void DbError::AddContext(std::string context) {
 
 void DbError::Compose() {
   std::string full;
-  for (auto it = contexts_.rbegin(); it != contexts_.rend(); ++it) full += *it + ": ";
+  for (std::size_t i = contexts_.size(); i-- > 0;) full += contexts_[i] + ": ";  // outermost first
   full += Message();
   if (codes_.gds != 0 || !codes_.sqlState.empty()) {
     full += " (gds " + std::to_string(codes_.gds);

@@ -64,20 +64,17 @@ void IniFile::Classify(Line& line, bool firstLine) {
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
   std::size_t pos = 0;
-  // A line ends in LF or CR LF; in a file without a single LF (an old
-  // Macintosh file), in CR.
-  const char lineFeed = bytes.find('\n') == std::string_view::npos ? '\r' : '\n';
   while (pos < bytes.size()) {
     Line line;
-    const auto nl = bytes.find(lineFeed, pos);
+    const auto nl = bytes.find('\n', pos);
     if (nl == std::string_view::npos) {
       line.text = bytes.substr(pos);
       pos = bytes.size();
     } else {
       std::size_t end = nl;
-      if (lineFeed == '\n' && end > pos && bytes[end - 1] == '\r') --end;
+      if (end > pos && bytes[end - 1] == '\r') --end;
       line.text = bytes.substr(pos, end - pos);
-      line.eol = nl > end ? "\r\n" : std::string(1, lineFeed);
+      line.eol = nl > end ? "\r\n" : "\n";
       pos = nl + 1;
     }
     Classify(line, ini.lines_.empty());

@@ -17,9 +17,9 @@ class IniFile {
   // std::runtime_error naming the file.
   static IniFile Load(const std::filesystem::path& path);
 
-  // Lines end in LF, CR LF or a lone CR. Names and values are trimmed of
-  // every ASCII blank (space, tab, CR, VT, FF). Section and key names match
-  // without regard to ASCII case. When a name occurs more than once, the
+  // Names and values are trimmed of every ASCII blank but the line feed
+  // (space, tab, CR, VT, FF). Section and key names match without regard
+  // to ASCII case. When a name occurs more than once, the
   // first occurrence wins.
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
   bool HasSection(std::string_view section) const;

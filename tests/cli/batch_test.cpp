@@ -258,7 +258,7 @@ TEST_F(BatchTest, AnOutputReplacesOnlyWhatThisToolWrote) {
   std::filesystem::create_directory(folder / "real");
   std::filesystem::create_directory_symlink(folder / "real", folder / "linked");
   std::ofstream(folder / "theirs.csv") << "product,price\r\nP1,10\r\n";
-  std::ofstream(folder / "empty.csv");
+  std::ofstream empty(folder / "empty.csv");
   Batch({"--report", (folder / "earlier.csv").string()});
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(folder / "real");

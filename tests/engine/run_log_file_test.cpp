@@ -18,7 +18,7 @@ class RunLogFileTest : public ::testing::Test {
  protected:
   // A file `days` old.
   std::filesystem::path Old(const std::string& name, int days) {
-    const auto file = logs / name;
+    auto file = logs / name;
     std::ofstream(file) << "old\n";
     std::filesystem::last_write_time(file,
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days));
@@ -76,7 +76,7 @@ TEST_F(RunLogFileTest, ALogThatCannotBeOpenedOrWrittenIsSaid) {
   std::filesystem::create_directories(logs);
   RunLogFile first(logs, "avgcost-batch", {});
   ASSERT_EQ(first.Error(), "");
-  const auto day = first.Path();
+  const auto& day = first.Path();
 
   // A FIFO in the day file's place is refused at once, never waited for.
   std::filesystem::remove(day);
