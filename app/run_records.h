@@ -1,19 +1,10 @@
 #pragma once
-// What the window keeps of a run besides its two logs: the cost change
-// report, the walk of a single product, the day's log file and, once the
-// run has ended, the report kept beside it.
+// The window's run session (engine/run_session.h): the day's log file is
+// always written, the report kept beside it.
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/cost_report.h"
-#include "engine/kept_report.h"
-#include "engine/observer_fan.h"
-#include "engine/preparation_lines.h"
-#include "engine/reset_options.h"
-#include "engine/run_log_file.h"
-#include "engine/trace_collector.h"
+#include "engine/run_session.h"
 
 namespace avgcost {
 
@@ -23,32 +14,25 @@ class RunRecords final {
   // `database` is the connection string the run works on.
   RunRecords(const std::filesystem::path& logsFolder, const ResetOptions& options, const std::string& database = {});
 
-  // Fed on the run's thread; read only once the run has ended.
-  RunObserver& Observer() { return fan_; }
-  // The run ended with an error of its own.
-  void Failed(const std::string& message) { logFile_.RunFailed(message); }
-
-  const CostReport& Report() const { return report_; }
-  const std::vector<TracePoint>& Trace() const { return trace_.points; }
-  const ResetOptions& Options() const { return options_; }
-  const RunLogFile& LogFile() const { return logFile_; }
-  // The run reached its product loop: its report is worth keeping, however
-  // it ended.
-  bool LoopReached() const { return trace_.loopReached; }
+  RunObserver& Observer() { return session_.Observer(); }
+  void Failed(const std::string& message) { session_.Failed(message); }
+  const CostReport& Report() const { return session_.Report(); }
+  const std::vector<TracePoint>& Trace() const { return session_.Trace(); }
+  const ResetOptions& Options() const { return session_.Options(); }
+  const RunLogFile& LogFile() const { return *session_.LogFile(); }
+  bool LoopReached() const { return session_.LoopReached(); }
+  // See RunSession::NothingSelected.
+  std::string NothingSelected(const std::optional<RunSummary>& summary, const std::string& failure) {
+    return session_.NothingSelected(summary, failure);
+  }
   // Keeps the report and the run's details beside the day's log file;
   // `ended` says how the run ended.
-  KeptReportFiles Keep(const std::string& ended, const KeptFiles& kept);
+  KeptReportFiles Keep(const std::string& ended, const KeptFiles& kept) {
+    return session_.Keep(ended, kept).value_or(KeptReportFiles{});
+  }
 
  private:
-  std::filesystem::path logsFolder_;
-  ResetOptions options_;
-  KeptRunInfo kept_;
-  int keepDays_;
-  CostReport report_;
-  TraceCollector trace_;
-  RunLogFile logFile_;
-  PreparationLines logPreparation_{logFile_};
-  ObserverFan fan_;
+  RunSession session_;
 };
 
 }  // namespace avgcost

@@ -14,15 +14,11 @@
 #include "db/db_error.h"
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
-#include "engine/cost_report.h"
 #include "engine/kept_report.h"
-#include "engine/no_product_matched.h"
-#include "engine/observer_fan.h"
-#include "engine/preparation_lines.h"
 #include "engine/reset_run.h"
 #include "engine/run_guard.h"
 #include "engine/run_log_file.h"
-#include "engine/trace_collector.h"
+#include "engine/run_session.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
@@ -138,24 +134,16 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   }
 
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
-  CostReport report;
-  TraceCollector records;
-  std::unique_ptr<RunLogFile> logFile;
-  const int keepDays = batch.logKeepDays.value_or(LogKeepDaysFromEnvironment());
-  KeptRunInfo keptRun = StartKeptRun("avgcost-batch", options, db.Settings().database);
-  if (batch.logFile) {
-    logFile = std::make_unique<RunLogFile>(LogsFolder(SuiteFolder()), "avgcost-batch", options, keepDays);
-    if (!logFile->Error().empty()) std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
-  }
-  std::vector<RunObserver*> observers{&terminal, &report, &records};
-  std::unique_ptr<PreparationLines> logPreparation;
-  if (logFile) {
-    logPreparation = std::make_unique<PreparationLines>(*logFile);
-    observers.insert(observers.end(), {logFile.get(), logPreparation.get()});
-  }
-  ObserverFan fan(observers);
-
-  ResetRun run(db, fan, suite.costTax);
+  RunSession session({"avgcost-batch",
+                      LogsFolder(SuiteFolder()),
+                      options,
+                      db.Settings().database,
+                      batch.logKeepDays.value_or(LogKeepDaysFromEnvironment()),
+                      batch.logFile,
+                      {&terminal}});
+  if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->Error().empty())
+    std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
+  ResetRun run(db, session.Observer(), suite.costTax);
   struct Attached {
     explicit Attached(ResetRun& run) { stop_signals::Attach(run); }
     ~Attached() { stop_signals::Detach(); }
@@ -169,10 +157,9 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   } catch (const std::exception& e) {
     failure = e.what();
     failureStatus = FailureStatus(e);
-    if (logFile) logFile->RunFailed(failure);
+    session.Failed(failure);
   }
-  if (const std::string none = NoProductMatchedLine(options, summary); failure.empty() && !none.empty()) {
-    fan.InfoLine(none);
+  if (const std::string none = session.NothingSelected(summary, failure); !none.empty()) {
     terminal.ClearBar();
     std::fprintf(err, "avgcost-batch: %s\n", none.c_str());
   }
@@ -182,19 +169,17 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.
-  if (records.loopReached && !WriteOutputs(batch, database, report, records.points, out, err) &&
+  if (session.LoopReached() && !WriteOutputs(batch, database, session.Report(), session.Trace(), out, err) &&
       ending.status != kExitRunFailed && ending.status != kExitTryLater)
     ending.status = kExitStopped;
   // Beside the day's log file, the run's report is kept with its details.
-  if (logFile && records.loopReached) {
-    keptRun.ended = KeptRunEnding(failure.empty() ? std::optional(summary) : std::nullopt, failure);
-    const std::filesystem::path databaseFile = LocalDatabaseFile(database);
-    const KeptReportFiles kept = KeepReport(LogsFolder(SuiteFolder()), keptRun, report,
-                                            databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile}, keepDays);
-    if (!kept.error.empty()) std::fprintf(err, "avgcost-batch: the report was not kept: %s\n", kept.error.c_str());
-  }
+  const std::filesystem::path databaseFile = LocalDatabaseFile(database);
+  if (const auto kept = session.Keep(KeptRunEnding(failure.empty() ? std::optional(summary) : std::nullopt, failure),
+                                     databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile});
+      kept && !kept->error.empty())
+    std::fprintf(err, "avgcost-batch: the report was not kept: %s\n", kept->error.c_str());
   std::fputs(ending.text.c_str(), err);
-  if (logFile && !logFile->WriteError().empty())
+  if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->WriteError().empty())
     std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());
   return ending.status;
 }
