@@ -6,6 +6,7 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -122,12 +123,16 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
   if (size == Size::Strip) {
     larger_ = new QToolButton(view_);
     larger_->setObjectName(QStringLiteral("ShowLargerChart"));
-    larger_->setText(QStringLiteral("放大"));
+    larger_->setText(QStringLiteral("放大(&Z)"));
     larger_->setToolTip(QStringLiteral("在另一個可調整大小的視窗中顯示圖表"));
     larger_->setAutoRaise(true);
     connect(larger_, &QToolButton::clicked, this, &ProductCostChart::ShowLarger);
   } else {
     resize(960, 600);
+    // Esc closes the chart's own window, as it does a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
   }
   Clear();
 }

@@ -113,7 +113,7 @@ TEST_F(CostChangeActions, TheLogsFolderOpensMadeIfMissing) {
 }
 
 TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
-  EXPECT_FALSE(tab_.ShowLastKeptReport());
+  EXPECT_FALSE(tab_.ShowLastKeptReport("/data/store.fdb"));
   EXPECT_FALSE(tab_.RunLabel()->isVisibleTo(&tab_));
 
   ResetOptions options;
@@ -132,7 +132,7 @@ TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
 
   CostChangeTab atStart;
   atStart.SetLogsFolder(logs_);
-  ASSERT_TRUE(atStart.ShowLastKeptReport());
+  ASSERT_TRUE(atStart.ShowLastKeptReport("/data/store.fdb"));
   EXPECT_EQ(atStart.Table()->rowCount(), 5);
   const QString line = atStart.RunLabel()->text();
   EXPECT_TRUE(atStart.RunLabel()->isVisibleTo(&atStart));
@@ -147,6 +147,31 @@ TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
   atStart.ShowKeptAs(kept.csv, "");
   EXPECT_EQ(atStart.Table()->rowCount(), 1);
   EXPECT_TRUE(atStart.RunLabel()->text().contains(QString::fromStdString(kept.csv.filename().string())));
+}
+
+// A later run that selected nothing, or one on another database, does not
+// hide the last report of this database; of two runs in one second the
+// second counts as the later.
+TEST_F(CostChangeActions, TheLastKeptReportIsThisDatabasesLastRunThatReachedAProduct) {
+  ResetOptions options;
+  CostReport first, second, nothing;
+  first.ProductFinished({"FIRST", 1.0, 2.0, 1, 1, ProductOutcome::Reset, ""});
+  second.ProductFinished({"SECOND", 1.0, 2.0, 1, 1, ProductOutcome::Reset, ""});
+  KeptRunInfo run = StartKeptRun("avgcost-reset", options, "/data/store.fdb");
+  run.startedAt -= 60;
+  run.ended = "complete";
+  ASSERT_EQ(KeepReport(logs_, run, first, {}, 30).error, "");
+  ASSERT_EQ(KeepReport(logs_, run, second, {}, 30).error, "");  // the same second: "-2"
+  KeptRunInfo empty = StartKeptRun("avgcost-reset", options, "/data/store.fdb");
+  empty.ended = "complete, 0 of 0 products walked";
+  ASSERT_EQ(KeepReport(logs_, empty, nothing, {}, 30).error, "");
+  KeptRunInfo other = StartKeptRun("avgcost-batch", options, "/data/other.fdb");
+  ASSERT_EQ(KeepReport(logs_, other, first, {}, 30).error, "");
+
+  ASSERT_TRUE(tab_.ShowLastKeptReport("/data/store.fdb"));
+  ASSERT_EQ(tab_.Table()->rowCount(), 1);
+  EXPECT_EQ(tab_.Table()->item(0, CostChangeTab::Product)->text(), "SECOND");
+  EXPECT_FALSE(tab_.ShowLastKeptReport("/data/none.fdb"));
 }
 
 }  // namespace

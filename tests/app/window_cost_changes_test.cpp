@@ -67,7 +67,7 @@ TEST_F(WindowCostChanges, ThePreviewBoxLeavesTheDesignedControlsWhereTheyAre) {
                                               {"Edit1", {238, 11, 121, 21}},   {"RadioGroup1", {365, 2, 169, 35}},
                                               {"CheckBox3", {16, 37, 77, 17}}, {"MaskEdit2", {94, 34, 82, 21}}};
   auto* preview = Find<QCheckBox>("CheckBoxPreview");
-  EXPECT_EQ(preview->text(), "預覽");
+  EXPECT_EQ(preview->text(), "預覽(&P)");
   EXPECT_TRUE(preview->isVisible());
   for (const auto& [name, place] : designed) {
     auto* control = Find<QWidget>(name);
