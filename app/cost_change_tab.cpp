@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "app/cost_summary_text.h"
+#include "app/operator_texts.h"
 #include "app/product_cost_chart.h"
 #include "app/qt_text.h"
 #include "app/table_number.h"
@@ -98,11 +99,11 @@ class NumberItem final : public QTableWidgetItem {
 QString OutcomeLabel(ProductOutcome outcome) {
   switch (outcome) {
     case ProductOutcome::Reset:
-      return QStringLiteral("重置");
+      return CostChangeTab::tr("reset");
     case ProductOutcome::Failed:
-      return QStringLiteral("失敗");
+      return CostChangeTab::tr("failed");
     case ProductOutcome::EmptyLedger:
-      return QStringLiteral("無異動");
+      return CostChangeTab::tr("no movement");
   }
   return {};
 }
@@ -114,16 +115,16 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("CostSummary"));
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  summary_->setText(QStringLiteral("尚未執行重置"));
-  save_ = new QPushButton(QStringLiteral("另存 CSV(&V)..."), this);
+  summary_->setText(tr("no run yet"));
+  save_ = new QPushButton(tr("Sa&ve CSV..."), this);
   save_->setObjectName(QStringLiteral("SaveCostCsv"));
   save_->setEnabled(false);
   connect(save_, &QPushButton::clicked, this, &CostChangeTab::AskAndSave);
-  failedOnly_ = new QCheckBox(QStringLiteral("只顯示失敗(&O)"), this);
+  failedOnly_ = new QCheckBox(tr("Failed &only"), this);
   failedOnly_->setObjectName(QStringLiteral("FailedOnly"));
   failedOnly_->setToolTip(tr("Show only the failed products"));
   connect(failedOnly_, &QCheckBox::toggled, this, &CostChangeTab::ApplyFailedFilter);
-  openLogs_ = new QPushButton(QStringLiteral("記錄資料夾(&L)"), this);
+  openLogs_ = new QPushButton(tr("&Logs folder"), this);
   openLogs_->setObjectName(QStringLiteral("OpenLogsFolder"));
   openLogs_->setToolTip(tr("Open the folder of the logs and kept reports"));
   connect(openLogs_, &QPushButton::clicked, this, &CostChangeTab::OpenLogsFolder);
@@ -228,7 +229,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
 
   summary_->setText(CostSummaryText(report_.Summary(), preview));
   save_->setEnabled(true);
-  failedOnly_->setText(QStringLiteral("只顯示失敗 (%1)(&O)").arg(report_.Summary().failed));
+  failedOnly_->setText(tr("Failed &only (%1)").arg(report_.Summary().failed));
 
   if (trace.empty()) {
     table_->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -318,10 +319,8 @@ void CostChangeTab::ShowKeptRun(const std::filesystem::path& csv, const LoadedRe
   // Which run this was, so the operator does not take it for a new one.
   const KeptRunInfo& info = loaded.info;
   QString line = tr("last run: ");
-  if (!info.started.empty()) {
-    line += FromUtf8(info.started + ", " + info.program + ", " + info.options);
-    if (!info.ended.empty()) line += QStringLiteral("; ") + FromUtf8(info.ended);
-  }
+  if (!info.started.empty())
+    line += FromUtf8(info.started + ", " + info.program + ", ") + KeptRunText(info.options, info.ended);
   line += QStringLiteral(" — ") + QString::fromStdString(csv.filename().string());
   runLine_->setText(line);
   runLine_->setToolTip(PathText(csv) +
@@ -345,12 +344,12 @@ bool CostChangeTab::SaveCsv(const QString& path) {
   report_.WriteCsv(csv);
   const std::string problem = ReplaceFile(path.toStdString(), csv.str(), kept_);
   error_ = problem.empty() ? QString()
-                           : QStringLiteral("無法寫入 %1\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
+                           : tr("%1 could not be written:\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
   return error_.isEmpty();
 }
 
 void CostChangeTab::AskAndSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存成本變動"),
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save the cost changes"),
                                                     QStringLiteral("cost-changes.csv"), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!SaveCsv(path)) QMessageBox::critical(this, windowTitle(), error_);

@@ -55,7 +55,6 @@ const QColor kPanelColour(255, 255, 128);  // light yellow
 const QString kWindowTitle = QStringLiteral("平均成本重置作業");
 // Alt and the letter works each button.
 const QString kRunCaption = QStringLiteral("確認重置(&R)");
-const QString kStopCaption = QStringLiteral("停止(&S)");
 
 QFrame* MakePanel(const char* name, bool coloured, QWidget* parent) {
   auto* panel = new QFrame(parent);
@@ -198,7 +197,7 @@ QWidget* TFormAvgCostReSet::BuildOptionsPanel() {
   maskEdit2_->hide();
   // In the free space right of the hidden stocktake date, clear of every
   // designed control.
-  previewBox_ = MakeCheckBox("CheckBoxPreview", QStringLiteral("預覽(&P)"), {180, 36, 58, 17}, panel1_);
+  previewBox_ = MakeCheckBox("CheckBoxPreview", tr("&Preview"), {180, 36, 80, 17}, panel1_);
   return panel1_;
 }
 
@@ -224,7 +223,7 @@ QWidget* TFormAvgCostReSet::BuildLogsPanel() {
   costChangeTab_ = new CostChangeTab;
   costChangeTab_->SetLogsFolder(LogsFolder(environment_.folder));
   AddErrorActions(tabSheet2);
-  pageControl1_->addTab(costChangeTab_, QStringLiteral("成本變動"));
+  pageControl1_->addTab(costChangeTab_, tr("Cost changes"));
   pageControl1_->setCurrentIndex(0);
   logs->addWidget(pageControl1_, 1);
   progressBar1_ = new QProgressBar(panel2_);
@@ -266,14 +265,14 @@ QWidget* TFormAvgCostReSet::BuildButtonsPanel() {
 // (the cost change page, failed ones only), and the folder of the logs and
 // kept reports. The log's own lines copy as text.
 void TFormAvgCostReSet::AddErrorActions(QWidget* errorPage) {
-  auto* failed = new QPushButton(QStringLiteral("失敗商品清單(&F)"), errorPage);
+  auto* failed = new QPushButton(tr("&Failed products"), errorPage);
   failed->setObjectName(QStringLiteral("ShowFailedProducts"));
   failed->setToolTip(tr("The cost changes of the failed products only"));
   connect(failed, &QPushButton::clicked, this, [this] {
     costChangeTab_->SetFailedOnly(true);
     pageControl1_->setCurrentWidget(costChangeTab_);
   });
-  auto* folder = new QPushButton(QStringLiteral("記錄資料夾(&L)"), errorPage);
+  auto* folder = new QPushButton(tr("&Logs folder"), errorPage);
   folder->setObjectName(QStringLiteral("OpenLogsFolderFromErrors"));
   folder->setToolTip(tr("Open the folder of the logs and kept reports"));
   connect(folder, &QPushButton::clicked, costChangeTab_, &CostChangeTab::OpenLogsFolder);
@@ -412,7 +411,6 @@ DatabaseSource TFormAvgCostReSet::Source() const {
 
 void TFormAvgCostReSet::ShowDatabase(const std::string& database, bool connected) {
   databaseName_ = DatabaseTitleName(database);
-  connected_ = connected;
   connectionState_->setText(tr("not connected"));
   connectionState_->setToolTip(FromUtf8(DatabaseWithoutCredentials(database)));
   connectionState_->setVisible(!connected);
@@ -420,11 +418,11 @@ void TFormAvgCostReSet::ShowDatabase(const std::string& database, bool connected
 }
 
 // "42 % - 平均成本重置作業 - store.fdb": a minimised window still says how
-// far its run is, and which database it works on.
+// far its run is, and which database it works on. Whether it is connected
+// is said in red beside the buttons, in the operator's language.
 void TFormAvgCostReSet::UpdateTitle() {
   QString title = kWindowTitle;
   if (!databaseName_.isEmpty()) title += QStringLiteral(" - ") + databaseName_;
-  if (!connected_) title += QStringLiteral(" - ") + tr("not connected");
   if (titlePercent_ >= 0) title = QStringLiteral("%1 % - ").arg(titlePercent_) + title;
   setWindowTitle(title);
 }
@@ -726,7 +724,7 @@ void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
 // The run button is the stop button while a run lasts; the bar starts
 // empty and says what the run does.
 void TFormAvgCostReSet::ShowRunning(bool running) {
-  speedButton1_->setText(running ? kStopCaption : kRunCaption);
+  speedButton1_->setText(running ? tr("&Stop") : kRunCaption);
   speedButton1_->setToolTip(running ? tr("Stops the run: the product in flight is undone, the products before it keep "
                                          "their new cost.")
                                     : QString());

@@ -152,7 +152,6 @@ class TFormAvgCostReSet : public QWidget {
   QTimer* progressTimer_ = nullptr;
   ResetOptions runOptions_;
   QString databaseName_;
-  bool connected_ = true;
   int titlePercent_ = -1;  // -1: no run
   QMessageBox* closeQuestion_ = nullptr;
   QLabel* connectionState_ = nullptr;

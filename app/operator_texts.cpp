@@ -159,6 +159,35 @@ QString RunEndText(const RunSummary& summary, double seconds) {
            QString::fromStdString(ClockText(static_cast<long>(seconds + 0.5))));
 }
 
+QString KeptRunText(const std::string& options, const std::string& ended) {
+  QString text = FromUtf8(options) + (ended.empty() ? QString() : QStringLiteral("; ") + FromUtf8(ended));
+  if (QLocale().language() != QLocale::Chinese) return text;
+  // The log's English phrases, in the order the log writes them; a
+  // failure's own message stays as the database gave it.
+  const std::pair<const char*, const char*> phrases[] = {
+      {"^product (.*?)(?=, history)", "商品 \\1"},
+      {"changed products since (\\S+)", "\\1 以後的異動商品"},
+      {"products with purchases or returns since (\\S+)", "\\1 以後的進退商品"},
+      {"every stocked product \\(full run\\)", "全部庫存商品（全部重置）"},
+      {", stocktake (\\S+)", "，盤點日期 \\1"},
+      {", history on", "，歷史更動：是"},
+      {", history off", "，歷史更動：否"},
+      {", mode addcost", "，模式：add"},
+      {", mode general", "，模式：一般"},
+      {", preview", "，預覽"},
+      {"; (complete|stopped|connection lost), (\\d+) of (\\d+) products walked, (\\d+) failed",
+       "；\\1，已處理 \\2 / \\3 件商品，失敗 \\4 件"},
+      {"；complete", "；完成"},
+      {"；stopped", "；已停止"},
+      {"；connection lost", "；連線中斷"},
+      {";? ?(then )?failed: ", "；失敗："},
+      {"; ended before its product loop", "；在處理商品之前結束"},
+  };
+  for (const auto& [pattern, replacement] : phrases)
+    text.replace(QRegularExpression(QString::fromUtf8(pattern)), QString::fromUtf8(replacement));
+  return text;
+}
+
 QString StopSummaryText(const RunSummary& summary) {
   const std::size_t reset = summary.productsDone - std::min(summary.productsFailed, summary.productsDone);
   const std::size_t old = summary.products - std::min(reset, summary.products);

@@ -61,6 +61,10 @@ QString RunOptionsText(const ResetOptions& options);
 // how many failed, and how long it took.
 QString RunEndText(const RunSummary& summary, double seconds);
 
+// A kept run's options and ending, as the day's log words them, in the
+// locale's language.
+QString KeptRunText(const std::string& options, const std::string& ended);
+
 // What a stopped run did, and what to do next.
 QString StopSummaryText(const RunSummary& summary);
 

@@ -41,6 +41,52 @@
         <translation>無法開啟資料夾：
 %1</translation>
     </message>
+    <message>
+        <source>reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失敗</translation>
+    </message>
+    <message>
+        <source>no movement</source>
+        <translation>無異動</translation>
+    </message>
+    <message>
+        <source>no run yet</source>
+        <translation>尚未執行重置</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve CSV...</source>
+        <translation>另存 CSV(&amp;V)...</translation>
+    </message>
+    <message>
+        <source>Failed &amp;only</source>
+        <translation>只顯示失敗(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Logs folder</source>
+        <translation>記錄資料夾(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Failed &amp;only (%1)</source>
+        <translation>只顯示失敗 (%1)(&amp;O)</translation>
+    </message>
+    <message>
+        <source>%1 could not be written:
+%2</source>
+        <translation>無法寫入 %1
+%2</translation>
+    </message>
+    <message>
+        <source>Save the cost changes</source>
+        <translation>另存成本變動</translation>
+    </message>
+    <message>
+        <source>preview, nothing written: </source>
+        <translation>預覽，未寫入任何資料: </translation>
+    </message>
 </context>
 <context>
     <name>avgcost::MaskedDateEdit</name>
@@ -195,6 +241,37 @@ The details name the statement it refused.</source>
     </message>
 </context>
 <context>
+    <name>avgcost::ProductCostChart</name>
+    <message>
+        <source>average cost</source>
+        <translation>平均成本</translation>
+    </message>
+    <message>
+        <source>on hand</source>
+        <translation>庫存量</translation>
+    </message>
+    <message>
+        <source>purchases / assembly output</source>
+        <translation>進貨 / 組合產出</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>帳日期</translation>
+    </message>
+    <message>
+        <source>En&amp;large</source>
+        <translation>放大(&amp;Z)</translation>
+    </message>
+    <message>
+        <source>Shows the chart in a window of its own, which can be resized</source>
+        <translation>在另一個可調整大小的視窗中顯示圖表</translation>
+    </message>
+    <message>
+        <source>Average cost and on-hand quantity - %1</source>
+        <translation>平均成本與庫存量 - %1</translation>
+    </message>
+</context>
+<context>
     <name>avgcost::ProgressCaption</name>
     <message>
         <source>%1 / %2 products  estimating...  spent %3</source>
@@ -302,6 +379,26 @@ The details name the statement it refused.</source>
     <message>
         <source>The closing steps always run to their end; nothing is left to stop.</source>
         <translation>收尾步驟一定會執行完畢，已沒有可停止的工作。</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>停止(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>預覽(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Cost changes</source>
+        <translation>成本變動</translation>
+    </message>
+    <message>
+        <source>&amp;Failed products</source>
+        <translation>失敗商品清單(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Logs folder</source>
+        <translation>記錄資料夾(&amp;L)</translation>
     </message>
 </context>
 </TS>

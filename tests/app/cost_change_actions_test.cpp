@@ -84,9 +84,9 @@ TEST_F(CostChangeActions, CopyTakesTheSelectedRowsInViewOrderAsTabSeparatedText)
   const QStringList lines = tab_.SelectedRowsText().split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << tab_.SelectedRowsText().toStdString();
   EXPECT_EQ(lines[0], header);
-  EXPECT_EQ(lines[1], "D\t\t\t\t\t\t1\t失敗: deadlock");
+  EXPECT_EQ(lines[1], "D\t\t\t\t\t\t1\tfailed: deadlock");
   // A tab or line break inside a cell never splits it.
-  EXPECT_EQ(lines[2], "B\t5.000\t\t\t\t\t2\t失敗: lock conflict on row 12");
+  EXPECT_EQ(lines[2], "B\t5.000\t\t\t\t\t2\tfailed: lock conflict on row 12");
 
   // Ctrl+C on the table puts every selected row on the clipboard, not one
   // cell; hidden rows stay out of a select-all.
@@ -139,7 +139,7 @@ TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
   for (const std::string& part :
        {latest.started, std::string("avgcost-batch"), latest.ended, kept.csv.filename().string()})
     EXPECT_TRUE(line.contains(QString::fromStdString(part))) << line.toStdString() << " lacks " << part;
-  EXPECT_TRUE(atStart.SummaryLabel()->text().startsWith("預覽")) << atStart.SummaryLabel()->text().toStdString();
+  EXPECT_TRUE(atStart.SummaryLabel()->text().startsWith("preview")) << atStart.SummaryLabel()->text().toStdString();
   EXPECT_TRUE(atStart.SummaryLabel()->text().contains("failed 2"));
 
   // A run of this window replaces it and says where its own report went.

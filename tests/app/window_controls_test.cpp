@@ -85,8 +85,8 @@ TEST_F(WindowControls, EveryControlHasItsNameCaptionPlaceAndVisibility) {
     }
   }
   EXPECT_EQ(Window().objectName(), QStringLiteral("FormAvgCostReSet"));
-  // No connections.ini here: no database to name, and none connected.
-  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業 - not connected"));
+  // No connections.ini here: no database to name.
+  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業"));
 }
 
 TEST_F(WindowControls, OptionsStartAsDesigned) {
@@ -108,7 +108,7 @@ TEST_F(WindowControls, OptionsStartAsDesigned) {
   EXPECT_EQ(pages->tabText(1), QStringLiteral("Error_Log"));
   EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet2"));
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->parentWidget()->objectName(), QStringLiteral("TabSheet2"));
-  EXPECT_EQ(pages->tabText(2), QStringLiteral("成本變動"));
+  EXPECT_EQ(pages->tabText(2), QStringLiteral("Cost changes"));
 
   // The shown buttons are reached by Tab, never by a click; the hidden ones never.
   for (const char* name : {"SpeedButton1", "SpeedButton2"})

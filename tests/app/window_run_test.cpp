@@ -209,7 +209,7 @@ TEST_F(WindowRun, ARunReadsTheConnectionSettingsAgainAfterAFailedProbe) {
   EXPECT_TRUE(state->isVisible());
   EXPECT_EQ(state->text(), QStringLiteral("not connected"));
   EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(Qt::red));
-  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業 - nowhere.fdb - not connected"));
+  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業 - nowhere.fdb"));
   ClickConfirm();
   ASSERT_EQ(errors_.size(), 2u) << "the run tries the database again and reports it";
   EXPECT_TRUE(errors_[1].startsWith(QStringLiteral("The database "))) << errors_[1].toStdString();
@@ -326,7 +326,7 @@ TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingAsksThenWaitsForTheRu
         checkedDuringRun = true;
         EXPECT_TRUE(Window().Running());
         EXPECT_FALSE(Find<QFrame>("Panel1")->isEnabled());
-        EXPECT_EQ(Find<QToolButton>("SpeedButton1")->text(), QStringLiteral("停止(&S)"));
+        EXPECT_EQ(Find<QToolButton>("SpeedButton1")->text(), QStringLiteral("&Stop"));
         EXPECT_TRUE(Find<QToolButton>("SpeedButton2")->isEnabled());
         QTest::mouseClick(Find<QCheckBox>("CheckBox2"), Qt::LeftButton);
         QTest::keyClick(Window().windowHandle(), Qt::Key_F1);
