@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/masked_date_edit.h"
+#include "app/run_controller.h"
 #include "support/test_database.h"
 #include "window_fixture.h"
 
@@ -363,6 +364,31 @@ TEST_F(WindowRun, TheRunButtonStopsARun) {
   EXPECT_EQ(run->text(), QStringLiteral("確認重置(&R)"));
   EXPECT_TRUE(run->isEnabled());
   EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("stopped"));
+}
+
+// A stop in the product loop says what it left behind and what to do.
+TEST_F(WindowRun, AStopInTheLoopSaysWhatItLeftBehind) {
+  // Enough products that the stop, asked at the second one's step, finds
+  // the loop still going.
+  SeedProducts(*db_, 400);
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();  // a full run
+  int steps = 0;
+  QObject::connect(&Window().Controller(), &RunController::ProgressStep, &Window(), [&] {
+    if (++steps == 2) ClickConfirm();
+  });
+  ClickConfirm();
+  const QStringList lines = Info();
+  ASSERT_GE(lines.size(), 3);
+  static const QRegularExpression summary(QStringLiteral(
+      "^The run was stopped: (\\d+) products were reset and keep their new cost, (\\d+) kept their old cost\\. No "
+      "run record was written\\. Run a full reset"));
+  const auto m = summary.match(lines[lines.size() - 2]);
+  ASSERT_TRUE(m.hasMatch()) << lines.join('\n').toStdString();
+  EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), 400);
+  EXPECT_LT(m.captured(1).toInt(), 400);
+  EXPECT_TRUE(lines[lines.size() - 3].startsWith(QStringLiteral("stopped after "))) << lines.join('\n').toStdString();
+  EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
 }
 
 // Closing during a run asks; "no" lets the run go on to its end, Esc asks
