@@ -664,8 +664,8 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   else if (outcome.summary && outcome.summary->products == 0)
     progressBar1_->setFormat(NothingSelectedCaption());
   else if (outcome.summary)
-    progressBar1_->setFormat(
-        ProgressEndCaption(outcome.summary->productsDone, outcome.summary->products, estimate_.Figures().secondsSpent));
+    progressBar1_->setFormat(ProgressEndCaption(outcome.summary->productsDone, outcome.summary->products,
+                                                static_cast<long>(RunSeconds() + 0.5)));
   // The title says whether the database answered this time.
   const DatabaseSource source = Source();
   bool unreachable = false;
@@ -687,8 +687,7 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
     // What a stop left behind, and what to do about it.
     if (outcome.summary->end != RunEnd::Complete && outcome.summary->products > 0 && !runOptions_.preview)
       AppendInfo(StopSummaryText(*outcome.summary));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
-    AppendInfo(RunEndText(*outcome.summary, seconds));
+    AppendInfo(RunEndText(*outcome.summary, RunSeconds()));
   }
   // The end of the run is in view, however the operator scrolled.
   infoFollower_->ShowEnd();
@@ -710,6 +709,11 @@ QString TFormAvgCostReSet::TriggersLeftOffText(const QString& which) {
   return tr("Switching the stock triggers on again failed: %1. The next start of either program, or the next run, "
             "switches them on again.")
       .arg(which);
+}
+
+// From the click to now: what the bar and the log's last line say a run took.
+double TFormAvgCostReSet::RunSeconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
 }
 
 void TFormAvgCostReSet::SetInputBlocked(bool blocked) {

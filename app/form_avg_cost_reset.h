@@ -132,6 +132,7 @@ class TFormAvgCostReSet : public QWidget {
   void StepProgress();
   void DrawProgress(std::chrono::steady_clock::time_point now);
   void TickProgress();
+  double RunSeconds() const;
   void ShowPreparation(PreparationStep step);
   void ShowOpeningNotices();
 

@@ -1,5 +1,6 @@
 // avgcost-reset: the average cost reset window.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
@@ -75,9 +76,12 @@ int main(int argc, char* argv[]) {
   form.show();
 
   // AVGCOST_RUN_AT_START=1 clicks "確認重置" once the window is shown, as
-  // the operator would (scripted tries, the signal test).
-  if (qEnvironmentVariableIntValue("AVGCOST_RUN_AT_START") == 1) {
-    QTimer::singleShot(0, &form, [&form] {
+  // the operator would (scripted tries, the signal test); =full clears
+  // "指定日期" first, for a run over every stocked product.
+  const QString runAtStart = qEnvironmentVariable("AVGCOST_RUN_AT_START");
+  if (runAtStart == QLatin1String("1") || runAtStart == QLatin1String("full")) {
+    QTimer::singleShot(0, &form, [&form, full = runAtStart == QLatin1String("full")] {
+      if (auto* date = form.findChild<QCheckBox*>(QStringLiteral("CheckBox2")); date && full) date->setChecked(false);
       if (auto* confirm = form.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))) confirm->click();
     });
   }
