@@ -15,13 +15,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "app/cost_summary_text.h"
+#include "app/operator_texts.h"
 #include "app/product_cost_chart.h"
 #include "app/qt_text.h"
 #include "app/table_number.h"
@@ -96,11 +99,11 @@ class NumberItem final : public QTableWidgetItem {
 QString OutcomeLabel(ProductOutcome outcome) {
   switch (outcome) {
     case ProductOutcome::Reset:
-      return QStringLiteral("重置");
+      return CostChangeTab::tr("reset");
     case ProductOutcome::Failed:
-      return QStringLiteral("失敗");
+      return CostChangeTab::tr("failed");
     case ProductOutcome::EmptyLedger:
-      return QStringLiteral("無異動");
+      return CostChangeTab::tr("no movement");
   }
   return {};
 }
@@ -112,18 +115,18 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("CostSummary"));
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  summary_->setText(QStringLiteral("尚未執行重置"));
-  save_ = new QPushButton(QStringLiteral("另存 CSV..."), this);
+  summary_->setText(tr("no run yet"));
+  save_ = new QPushButton(tr("Sa&ve CSV..."), this);
   save_->setObjectName(QStringLiteral("SaveCostCsv"));
   save_->setEnabled(false);
   connect(save_, &QPushButton::clicked, this, &CostChangeTab::AskAndSave);
-  failedOnly_ = new QCheckBox(QStringLiteral("只顯示失敗"), this);
+  failedOnly_ = new QCheckBox(tr("Failed &only"), this);
   failedOnly_->setObjectName(QStringLiteral("FailedOnly"));
-  failedOnly_->setToolTip(QStringLiteral("只列出失敗的商品 (show only the failed products)"));
+  failedOnly_->setToolTip(tr("Show only the failed products"));
   connect(failedOnly_, &QCheckBox::toggled, this, &CostChangeTab::ApplyFailedFilter);
-  openLogs_ = new QPushButton(QStringLiteral("記錄資料夾"), this);
+  openLogs_ = new QPushButton(tr("&Logs folder"), this);
   openLogs_->setObjectName(QStringLiteral("OpenLogsFolder"));
-  openLogs_->setToolTip(QStringLiteral("開啟記錄檔與保存報告的資料夾 (open the folder of the logs and kept reports)"));
+  openLogs_->setToolTip(tr("Open the folder of the logs and kept reports"));
   connect(openLogs_, &QPushButton::clicked, this, &CostChangeTab::OpenLogsFolder);
   runLine_ = new QLabel(this);
   runLine_->setObjectName(QStringLiteral("KeptRun"));
@@ -148,12 +151,12 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   table_->setSortingEnabled(true);
   // A sort moves the rows; the failed-only view follows them.
   connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &CostChangeTab::ApplyFailedFilter);
-  copy_ = new QAction(QStringLiteral("複製選取列 (copy rows)"), table_);
+  copy_ = new QAction(tr("Copy the selected rows"), table_);
   copy_->setObjectName(QStringLiteral("CopyRows"));
   copy_->setShortcut(QKeySequence::Copy);
   copy_->setShortcutContext(Qt::WidgetShortcut);
   connect(copy_, &QAction::triggered, this, &CostChangeTab::CopySelectedRows);
-  auto* selectAll = new QAction(QStringLiteral("全選 (select all)"), table_);
+  auto* selectAll = new QAction(tr("Select all"), table_);
   connect(selectAll, &QAction::triggered, table_, &QTableWidget::selectAll);
   table_->addActions({copy_, selectAll});
   table_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -177,6 +180,11 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   layout->addWidget(runLine_);
   layout->addLayout(top);
   layout->addWidget(splitter_, 1);
+  // Tab follows the screen: the row of buttons left to right, then the
+  // table and the chart under it.
+  setTabOrder(failedOnly_, openLogs_);
+  setTabOrder(openLogs_, save_);
+  setTabOrder(save_, table_);
 }
 
 void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoint>& trace, const QString& productId,
@@ -221,7 +229,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
 
   summary_->setText(CostSummaryText(report_.Summary(), preview));
   save_->setEnabled(true);
-  failedOnly_->setText(QStringLiteral("只顯示失敗 (%1)").arg(report_.Summary().failed));
+  failedOnly_->setText(tr("Failed &only (%1)").arg(report_.Summary().failed));
 
   if (trace.empty()) {
     table_->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -265,40 +273,64 @@ bool CostChangeTab::OpenLogsFolder() {
   // No file manager took it (a bare desktop, a remote session): the path
   // at least, to copy.
   QMessageBox box(QMessageBox::Information, window()->windowTitle(),
-                  QStringLiteral("無法開啟資料夾 (the folder could not be opened):\n%1").arg(PathText(logsFolder_)),
-                  QMessageBox::Ok, this);
+                  tr("The folder could not be opened:\n%1").arg(PathText(logsFolder_)), QMessageBox::Ok, this);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   box.exec();
   return false;
 }
 
-bool CostChangeTab::ShowLastKeptReport() {
-  if (logsFolder_.empty()) return false;
-  const auto csv = LastKeptReport(logsFolder_);
-  if (!csv) return false;
-  const LoadedReport loaded = LoadKeptReport(*csv);
-  if (!loaded.error.empty()) return false;
+// The kept reports of `logsFolder`, newest first: by the start in the name,
+// then by the number a second run of the same second got.
+static std::vector<std::filesystem::path> KeptReportsNewestFirst(const std::filesystem::path& logsFolder) {
+  static const QRegularExpression name(
+      QStringLiteral("^avgcost-report-(\\d{4}-\\d{2}-\\d{2}-\\d{6})(?:-(\\d{1,9}))?\\.csv$"));
+  std::vector<std::pair<std::pair<QString, int>, std::filesystem::path>> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(logsFolder, ec)) {
+    const auto m = name.match(QString::fromStdString(entry.path().filename().string()));
+    if (!m.hasMatch() || entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
+    found.push_back({{m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()}, entry.path()});
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::filesystem::path> paths;
+  for (auto& f : found) paths.push_back(std::move(f.second));
+  return paths;
+}
+
+bool CostChangeTab::ShowLastKeptReport(const std::string& database) {
+  if (logsFolder_.empty() || database.empty()) return false;
+  // The latest run of this database that reached a product: a run that
+  // selected nothing, or one on another database, would hide the report
+  // the operator wants to see.
+  const std::string wanted = DatabaseWithoutCredentials(database);
+  for (const std::filesystem::path& csv : KeptReportsNewestFirst(logsFolder_)) {
+    const LoadedReport loaded = LoadKeptReport(csv);
+    if (!loaded.error.empty() || loaded.products.empty() || loaded.info.database != wanted) continue;
+    ShowKeptRun(csv, loaded);
+    return true;
+  }
+  return false;
+}
+
+void CostChangeTab::ShowKeptRun(const std::filesystem::path& csv, const LoadedReport& loaded) {
   CostReport report;
   for (const ProductResult& product : loaded.products) report.ProductFinished(product);
   ShowRun(report, {}, QString(), loaded.info.preview);
   // Which run this was, so the operator does not take it for a new one.
   const KeptRunInfo& info = loaded.info;
-  QString line = QStringLiteral("上次執行 (last run): ");
-  if (!info.started.empty()) {
-    line += FromUtf8(info.started + ", " + info.program + ", " + info.options);
-    if (!info.ended.empty()) line += QStringLiteral("; ") + FromUtf8(info.ended);
-  }
-  line += QStringLiteral(" — ") + QString::fromStdString(csv->filename().string());
+  QString line = tr("last run: ");
+  if (!info.started.empty())
+    line += FromUtf8(info.started + ", " + info.program + ", ") + KeptRunText(info.options, info.ended);
+  line += QStringLiteral(" — ") + QString::fromStdString(csv.filename().string());
   runLine_->setText(line);
-  runLine_->setToolTip(PathText(*csv) +
+  runLine_->setToolTip(PathText(csv) +
                        (info.database.empty() ? QString() : QStringLiteral("\n") + FromUtf8(info.database)));
   runLine_->show();
-  return true;
 }
 
 void CostChangeTab::ShowKeptAs(const std::filesystem::path& csv, const std::string& error) {
-  runLine_->setText(error.empty() ? QStringLiteral("報告已保存 (report kept): ") + PathText(csv)
-                                  : QStringLiteral("報告未保存 (report not kept): ") + FromUtf8(error));
+  runLine_->setText(error.empty() ? tr("report kept: %1").arg(PathText(csv))
+                                  : tr("report not kept: %1").arg(FromUtf8(error)));
   runLine_->setToolTip(QString());
   runLine_->show();
 }
@@ -312,12 +344,12 @@ bool CostChangeTab::SaveCsv(const QString& path) {
   report_.WriteCsv(csv);
   const std::string problem = ReplaceFile(path.toStdString(), csv.str(), kept_);
   error_ = problem.empty() ? QString()
-                           : QStringLiteral("無法寫入 %1\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
+                           : tr("%1 could not be written:\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
   return error_.isEmpty();
 }
 
 void CostChangeTab::AskAndSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存成本變動"),
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save the cost changes"),
                                                     QStringLiteral("cost-changes.csv"), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!SaveCsv(path)) QMessageBox::critical(this, windowTitle(), error_);

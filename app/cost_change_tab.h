@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cost_report.h"
+#include "engine/kept_report.h"
 #include "settings/output_file.h"
 
 class QAction;
@@ -44,10 +45,11 @@ class CostChangeTab : public QWidget {
 
   // The folder of the day's log files and the kept reports.
   void SetLogsFolder(const std::filesystem::path& folder) { logsFolder_ = folder; }
-  // Shows the latest report kept in the logs folder, with a line that says
-  // which run it was; false, the page left as it is, when none is kept or
-  // it cannot be read.
-  bool ShowLastKeptReport();
+  // Shows the latest report kept in the logs folder for `database` (the
+  // connection string) of a run that reached a product, with a line that
+  // says which run it was; false, the page left as it is, when there is
+  // none.
+  bool ShowLastKeptReport(const std::string& database);
   // Says where the shown run's report was kept, or why it was not.
   void ShowKeptAs(const std::filesystem::path& csv, const std::string& error);
 
@@ -70,6 +72,7 @@ class CostChangeTab : public QWidget {
 
  private:
   void AskAndSave();
+  void ShowKeptRun(const std::filesystem::path& csv, const LoadedReport& loaded);
   void ApplyFailedFilter();
 
   CostReport report_;

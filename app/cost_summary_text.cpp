@@ -15,8 +15,8 @@ QString CostSummaryText(const CostReportSummary& s, bool preview) {
                                   "reset %1, failed %2, changed by more than 1 %: %3, total stock value change: %4")
           .arg(count(s.reset), count(s.failed), count(s.changedOverOnePercent),
                TableNumber(s.totalValueChange, NumberKind::Value, locale));
-  // The preview's words are the "預覽" box's, Chinese as the box is.
-  return preview ? QStringLiteral("預覽，未寫入任何資料: ") + summary : summary;
+  return preview ? QCoreApplication::translate("avgcost::CostChangeTab", "preview, nothing written: ") + summary
+                 : summary;
 }
 
 }  // namespace avgcost

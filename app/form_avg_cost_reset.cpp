@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -24,6 +26,7 @@
 #include "app/cost_change_tab.h"
 #include "app/log_follower.h"
 #include "app/masked_date_edit.h"
+#include "app/operator_texts.h"
 #include "app/progress_caption.h"
 #include "app/qt_text.h"
 #include "app/radio_group.h"
@@ -32,9 +35,11 @@
 #include "app/window_fonts.h"
 #include "db/connection_settings.h"
 #include "db/database_file.h"
+#include "db/db_error.h"
 #include "db/opening_watch.h"
 #include "db/schema_contract.h"
 #include "db/statement_runner.h"
+#include "engine/kept_report.h"
 #include "engine/no_product_matched.h"
 #include "engine/run_guard.h"
 #include "engine/run_progress.h"
@@ -47,6 +52,9 @@ Q_LOGGING_CATEGORY(lcRunLog, "avgcost.log", QtWarningMsg)
 namespace {
 
 const QColor kPanelColour(255, 255, 128);  // light yellow
+const QString kWindowTitle = QStringLiteral("平均成本重置作業");
+// Alt and the letter works each button.
+const QString kRunCaption = QStringLiteral("確認重置(&R)");
 
 QFrame* MakePanel(const char* name, bool coloured, QWidget* parent) {
   auto* panel = new QFrame(parent);
@@ -108,7 +116,7 @@ QPlainTextEdit* MakeMemo(const char* name, QWidget* page) {
 TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), controller_(new RunController(this)) {
   setObjectName(QStringLiteral("FormAvgCostReSet"));
-  setWindowTitle(QStringLiteral("平均成本重置作業"));
+  setWindowTitle(kWindowTitle);
   setFont(WindowFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
@@ -117,6 +125,10 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   BuildControls();
   ConnectRunReports();
   ShowOpeningNotices();
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(1000);
+  connect(progressTimer_, &QTimer::timeout, this, &TFormAvgCostReSet::TickProgress);
+  progressTimer_->start();
   // The designed outer size is 551 x 424 with a 4 px border and a 26 px
   // caption bar; Qt sizes the inside, which holds the three panels
   // (61 + 288 + 41 high).
@@ -124,9 +136,9 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   resize(543, 390);
   SetMinimumToTheDesign();
   FormCreate();
-  // The last run's report, from this program or the batch, until a run
-  // here gives a new one.
-  costChangeTab_->ShowLastKeptReport();
+  // The last run's report on this database, from this program or the
+  // batch, until a run here gives a new one.
+  costChangeTab_->ShowLastKeptReport(Source().database);
 }
 
 TFormAvgCostReSet::~TFormAvgCostReSet() {
@@ -159,7 +171,10 @@ void TFormAvgCostReSet::BuildControls() {
   setTabOrder(radioGroup1_->Item(1), edit1_);
   setTabOrder(edit1_, checkBox3_);
   setTabOrder(checkBox3_, maskEdit2_);
-  setTabOrder(maskEdit2_, speedButton1_);
+  // The preview comes before the run button: Enter on the first button
+  // reached after the options never starts a real run unasked.
+  setTabOrder(maskEdit2_, previewBox_);
+  setTabOrder(previewBox_, speedButton1_);
   setTabOrder(speedButton1_, speedButton2_);
 }
 
@@ -182,7 +197,7 @@ QWidget* TFormAvgCostReSet::BuildOptionsPanel() {
   maskEdit2_->hide();
   // In the free space right of the hidden stocktake date, clear of every
   // designed control.
-  previewBox_ = MakeCheckBox("CheckBoxPreview", QStringLiteral("預覽"), {180, 36, 50, 17}, panel1_);
+  previewBox_ = MakeCheckBox("CheckBoxPreview", tr("&Preview"), {180, 36, 80, 17}, panel1_);
   return panel1_;
 }
 
@@ -208,7 +223,7 @@ QWidget* TFormAvgCostReSet::BuildLogsPanel() {
   costChangeTab_ = new CostChangeTab;
   costChangeTab_->SetLogsFolder(LogsFolder(environment_.folder));
   AddErrorActions(tabSheet2);
-  pageControl1_->addTab(costChangeTab_, QStringLiteral("成本變動"));
+  pageControl1_->addTab(costChangeTab_, tr("Cost changes"));
   pageControl1_->setCurrentIndex(0);
   logs->addWidget(pageControl1_, 1);
   progressBar1_ = new QProgressBar(panel2_);
@@ -226,14 +241,23 @@ QWidget* TFormAvgCostReSet::BuildLogsPanel() {
 QWidget* TFormAvgCostReSet::BuildButtonsPanel() {
   panel3_ = MakePanel("Panel3", true, this);
   panel3_->setFixedHeight(41);
-  speedButton1_ = MakeSpeedButton("SpeedButton1", QStringLiteral("確認重置"), {159, 8, 91, 25}, panel3_);
-  speedButton2_ = MakeSpeedButton("SpeedButton2", QStringLiteral("離開"), {287, 8, 91, 25}, panel3_);
+  speedButton1_ = MakeSpeedButton("SpeedButton1", kRunCaption, {159, 8, 91, 25}, panel3_);
+  speedButton2_ = MakeSpeedButton("SpeedButton2", QStringLiteral("離開(&X)"), {287, 8, 91, 25}, panel3_);
   speedButton6_ = MakeSpeedButton("SpeedButton6", QStringLiteral("一般"), {394, 8, 34, 25}, panel3_, Qt::NoFocus);
   speedButton6_->hide();
   speedButton7_ = MakeSpeedButton("SpeedButton7", QStringLiteral("add"), {431, 8, 34, 25}, panel3_, Qt::NoFocus);
   speedButton7_->hide();
   checkBox1_ = MakeCheckBox("CheckBox1", QStringLiteral("歷史更動"), {32, 16, 97, 17}, panel3_);
   checkBox1_->hide();
+  // Right of the buttons, where the hidden mode buttons never show: said
+  // when the database could not be reached.
+  connectionState_ = new QLabel(panel3_);
+  connectionState_->setObjectName(QStringLiteral("ConnectionState"));
+  connectionState_->setGeometry(384, 12, 150, 17);
+  QPalette red = connectionState_->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  connectionState_->setPalette(red);
+  connectionState_->hide();
   return panel3_;
 }
 
@@ -241,16 +265,16 @@ QWidget* TFormAvgCostReSet::BuildButtonsPanel() {
 // (the cost change page, failed ones only), and the folder of the logs and
 // kept reports. The log's own lines copy as text.
 void TFormAvgCostReSet::AddErrorActions(QWidget* errorPage) {
-  auto* failed = new QPushButton(QStringLiteral("失敗商品清單"), errorPage);
+  auto* failed = new QPushButton(tr("&Failed products"), errorPage);
   failed->setObjectName(QStringLiteral("ShowFailedProducts"));
-  failed->setToolTip(QStringLiteral("成本變動頁只列出失敗的商品 (the cost changes of the failed products only)"));
+  failed->setToolTip(tr("The cost changes of the failed products only"));
   connect(failed, &QPushButton::clicked, this, [this] {
     costChangeTab_->SetFailedOnly(true);
     pageControl1_->setCurrentWidget(costChangeTab_);
   });
-  auto* folder = new QPushButton(QStringLiteral("記錄資料夾"), errorPage);
+  auto* folder = new QPushButton(tr("&Logs folder"), errorPage);
   folder->setObjectName(QStringLiteral("OpenLogsFolderFromErrors"));
-  folder->setToolTip(QStringLiteral("開啟記錄檔與保存報告的資料夾 (open the folder of the logs and kept reports)"));
+  folder->setToolTip(tr("Open the folder of the logs and kept reports"));
   connect(folder, &QPushButton::clicked, costChangeTab_, &CostChangeTab::OpenLogsFolder);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(2, 2, 2, 2);
@@ -288,11 +312,14 @@ void TFormAvgCostReSet::FormCreate() {
     StatementRunner probe(EnsureConnection());
     probe.Query({"select MAX(NEXT_DATE) from CARRY_LIST"});
   } catch (const std::exception& e) {
+    const DatabaseSource source = Source();
+    ShowDatabase(source.database, false);
     // Unreadable settings were said already; the database is tried only
     // for the repair below.
-    if (suiteFailure_.isEmpty()) ShowError(tr("The database could not be reached:\n%1").arg(FromUtf8(e.what())));
+    if (suiteFailure_.isEmpty()) ShowFailure(DescribeFailure(e, source));
     return;
   }
+  ShowDatabase(connection_->Settings().database, true);
   // The repair of a killed run needs only the database: it runs whatever
   // the settings say. A failed repair is shown, but the date defaults are
   // set all the same: without them the next click would be a full run.
@@ -355,23 +382,78 @@ ConnectionSettings TFormAvgCostReSet::LoadSettings() const {
 Connection& TFormAvgCostReSet::EnsureConnection() {
   if (!connection_ || !connection_->IsOpen()) {
     connection_.reset();
-    connection_ = std::make_unique<Connection>(LoadSettings());
+    ConnectionSettings settings;
+    try {
+      settings = LoadSettings();
+    } catch (const std::exception& e) {
+      throw ConnectionSettingsError(e.what());
+    }
+    connection_ = std::make_unique<Connection>(settings);
   }
   return *connection_;
 }
 
-void TFormAvgCostReSet::ShowError(const QString& text) {
+DatabaseSource TFormAvgCostReSet::Source() const {
+  DatabaseSource source;
+  source.fromVariable = !qEnvironmentVariable(kDatabaseVariable).isEmpty();
+  source.connectionsFile = environment_.folder / contract::kConnectionsFileName;
+  if (connection_) {
+    source.database = connection_->Settings().database;
+  } else {
+    try {
+      source.database = LoadSettings().database;
+    } catch (const std::exception&) {
+      // No settings: no database to name.
+    }
+  }
+  return source;
+}
+
+void TFormAvgCostReSet::ShowDatabase(const std::string& database, bool connected) {
+  databaseName_ = DatabaseTitleName(database);
+  connectionState_->setText(tr("not connected"));
+  connectionState_->setToolTip(FromUtf8(DatabaseWithoutCredentials(database)));
+  connectionState_->setVisible(!connected);
+  UpdateTitle();
+}
+
+// "42 % - 平均成本重置作業 - store.fdb": a minimised window still says how
+// far its run is, and which database it works on. Whether it is connected
+// is said in red beside the buttons, in the operator's language.
+void TFormAvgCostReSet::UpdateTitle() {
+  QString title = kWindowTitle;
+  if (!databaseName_.isEmpty()) title += QStringLiteral(" - ") + databaseName_;
+  if (titlePercent_ >= 0) title = QStringLiteral("%1 % - ").arg(titlePercent_) + title;
+  setWindowTitle(title);
+}
+
+void TFormAvgCostReSet::ShowError(const QString& text, const QString& details) {
   if (environment_.showError) {
-    environment_.showError(text);
+    environment_.showError(text, details);
     return;
   }
-  QMessageBox::critical(isVisible() ? this : nullptr, windowTitle(), text);
+  QMessageBox box(QMessageBox::Critical, kWindowTitle, text, QMessageBox::Ok, isVisible() ? this : nullptr);
+  if (!details.isEmpty()) box.setDetailedText(details);
+  box.exec();
 }
+
+void TFormAvgCostReSet::ShowFailure(const OperatorError& error) { ShowError(error.text, error.details); }
 
 bool TFormAvgCostReSet::Ask(const QString& question) {
   if (environment_.ask) return environment_.ask(question);
-  return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, kWindowTitle, question, QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("CloseQuestion"));
+  box.setDefaultButton(QMessageBox::No);
+  closeQuestion_ = &box;
+  const int answer = box.exec();
+  closeQuestion_ = nullptr;
+  return answer == QMessageBox::Yes;
+}
+
+// The run ended while the close question waited: it no longer speaks of a
+// running reset.
+void TFormAvgCostReSet::RunEndedWhileAsking() {
+  if (closeQuestion_) closeQuestion_->setText(tr("The reset has ended. Close the window?"));
 }
 
 // --- Window events -------------------------------------------------------
@@ -433,7 +515,11 @@ bool TFormAvgCostReSet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormAvgCostReSet::FormKeyDown(int key) {
-  if (key == Qt::Key_F1) checkBox1_->setVisible(checkBox1_->isHidden());
+  if (key != Qt::Key_F1) return;
+  // Ticked, it stays in view: a run that rewrites history never looks
+  // like one that does not.
+  if (checkBox1_->isVisible() && checkBox1_->isChecked()) return;
+  checkBox1_->setVisible(checkBox1_->isHidden());
 }
 
 // --- Buttons and the run -------------------------------------------------
@@ -470,8 +556,14 @@ ResetOptions TFormAvgCostReSet::OptionsFromControls(ResetMode mode) const {
 }
 
 void TFormAvgCostReSet::ConnectRunReports() {
-  connect(controller_, &RunController::InfoLine, this, &TFormAvgCostReSet::AppendInfo);
-  connect(controller_, &RunController::ErrorLine, this, &TFormAvgCostReSet::AppendError);
+  // The engine's lines in the operator's language; the day's log file keeps
+  // them as the engine wrote them.
+  connect(controller_, &RunController::InfoLine, this, [this](const QString& line) { AppendInfo(OperatorLine(line)); });
+  connect(controller_, &RunController::ErrorLine, this,
+          [this](const QString& line, const QString& cause) { AppendError(line, OperatorLine(cause)); });
+  connect(controller_, &RunController::Committing, this, &TFormAvgCostReSet::ShowCommitting);
+  connect(controller_, &RunController::ClosingStarted, this, &TFormAvgCostReSet::ShowClosing);
+  connect(controller_, &RunController::Ended, this, &TFormAvgCostReSet::RunEndedWhileAsking);
   connect(controller_, &RunController::ProgressMax, this, &TFormAvgCostReSet::SetProgressMax);
   connect(controller_, &RunController::ProgressStep, this, &TFormAvgCostReSet::StepProgress);
   connect(controller_, &RunController::PreparationStarted, this, &TFormAvgCostReSet::ShowPreparation);
@@ -490,10 +582,15 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   try {
     connection = &EnsureConnection();
   } catch (const std::exception& e) {  // no connection settings
-    ShowError(tr("The run could not start:\n%1").arg(FromUtf8(e.what())));
+    ShowDatabase({}, false);
+    ShowFailure(DescribeFailure(e, Source()));
     return;
   }
+  runOptions_ = options;
   running_ = true;
+  runStart_ = std::chrono::steady_clock::now();
+  // The options the run uses, whatever is shown: 歷史更動 hides with F1.
+  AppendInfo(RunOptionsText(options));
   SetInputBlocked(true);
   SetBusyCursor(true);
   ShowRunning(true);
@@ -507,14 +604,14 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   controller_->WaitForEnd();
   const RunOutcome& outcome = controller_->LastOutcome();
   if (!outcome.error.isEmpty())
-    records.Failed(outcome.error.toStdString());
+    records.Failed(outcome.error.toStdString());  // the statement and codes, for whoever reads the log
   else if (outcome.StoppedUnreported())
     records.Failed("stopped before the first product");
+  // The window said it when the list came out empty, before the closing
+  // steps; the day's log file has the engine's line.
   if (outcome.summary) {
-    if (const std::string none = NoProductMatchedLine(options, *outcome.summary); !none.empty()) {
+    if (const std::string none = NoProductMatchedLine(options, *outcome.summary); !none.empty())
       records.Observer().InfoLine(none);
-      AppendInfo(FromUtf8(none));
-    }
   }
   costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
   // A run that reached its products keeps its report, however it ended.
@@ -558,15 +655,39 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   SetBusyCursor(false);
   SetInputBlocked(false);
   running_ = false;
+  inLoop_ = false;
   ShowRunning(false);
   if (outcome.stopRequested)
     progressBar1_->setFormat(tr("stopped"));
   else if (!outcome.error.isEmpty())
     progressBar1_->setFormat(tr("failed"));  // not "preparing..." for ever
+  else if (outcome.summary && outcome.summary->products == 0)
+    progressBar1_->setFormat(NothingSelectedCaption());
+  else if (outcome.summary)
+    progressBar1_->setFormat(ProgressEndCaption(outcome.summary->productsDone, outcome.summary->products,
+                                                static_cast<long>(RunSeconds() + 0.5)));
+  // The title says whether the database answered this time.
+  const DatabaseSource source = Source();
+  bool unreachable = false;
+  if (outcome.failure) {
+    try {
+      std::rethrow_exception(outcome.failure);
+    } catch (const ConnectError&) {
+      unreachable = true;
+    } catch (...) {
+    }
+  }
+  ShowDatabase(source.database, !unreachable);
   if (outcome.StoppedUnreported()) AppendInfo(tr("The run was stopped before the first product."));
   if (outcome.summary && outcome.summary->productsFailed > 0) {
     AppendInfo(tr("Products that failed: %1 (their errors are in Error_Log)").arg(outcome.summary->productsFailed));
     pageControl1_->setCurrentWidget(memo2_->parentWidget());
+  }
+  if (outcome.summary) {
+    // What a stop left behind, and what to do about it.
+    if (outcome.summary->end != RunEnd::Complete && outcome.summary->products > 0 && !runOptions_.preview)
+      AppendInfo(StopSummaryText(*outcome.summary));
+    AppendInfo(RunEndText(*outcome.summary, RunSeconds()));
   }
   // The end of the run is in view, however the operator scrolled.
   infoFollower_->ShowEnd();
@@ -576,10 +697,11 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   // a message too.
   const QString triggersOff =
       outcome.triggersLeftOff.empty() ? QString() : TriggersLeftOffText(FromUtf8(outcome.triggersLeftOff));
-  if (!outcome.error.isEmpty())
-    ShowError(tr("The run ended with an error:\n%1").arg(outcome.error) +
-              (triggersOff.isEmpty() ? QString() : QStringLiteral("\n\n") + triggersOff));
-  else if (!triggersOff.isEmpty())
+  if (!outcome.error.isEmpty()) {
+    OperatorError error = DescribeFailure(outcome.failure, source);
+    if (!outcome.failure) error = {outcome.error, {}};
+    ShowError(error.text + (triggersOff.isEmpty() ? QString() : QStringLiteral("\n\n") + triggersOff), error.details);
+  } else if (!triggersOff.isEmpty())
     ShowError(triggersOff);
 }
 
@@ -587,6 +709,11 @@ QString TFormAvgCostReSet::TriggersLeftOffText(const QString& which) {
   return tr("Switching the stock triggers on again failed: %1. The next start of either program, or the next run, "
             "switches them on again.")
       .arg(which);
+}
+
+// From the click to now: what the bar and the log's last line say a run took.
+double TFormAvgCostReSet::RunSeconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
 }
 
 void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
@@ -601,8 +728,13 @@ void TFormAvgCostReSet::SetInputBlocked(bool blocked) {
 // The run button is the stop button while a run lasts; the bar starts
 // empty and says what the run does.
 void TFormAvgCostReSet::ShowRunning(bool running) {
-  speedButton1_->setText(running ? QStringLiteral("停止") : QStringLiteral("確認重置"));
+  speedButton1_->setText(running ? tr("&Stop") : kRunCaption);
+  speedButton1_->setToolTip(running ? tr("Stops the run: the product in flight is undone, the products before it keep "
+                                         "their new cost.")
+                                    : QString());
   speedButton1_->setEnabled(true);
+  titlePercent_ = running ? 0 : -1;
+  UpdateTitle();
   if (!running) return;
   progressBar1_->setRange(0, 1);
   progressBar1_->setValue(0);
@@ -660,19 +792,69 @@ void TFormAvgCostReSet::SetProgressMax(qsizetype max) {
   progressBar1_->setValue(0);
   progressTotal_ = static_cast<std::size_t>(max);
   progressStart_ = std::chrono::steady_clock::now();
-  if (!controller_->StopRequested()) progressBar1_->setFormat(ProgressCaption(MeasureProgress(0, progressTotal_, 0)));
+  estimate_.Start(progressTotal_, 0);
+  inLoop_ = max > 0;
+  if (max == 0) {
+    // Said before the closing steps, so "成本重置完成...!" is not taken for
+    // a run that changed something.
+    AppendInfo(NothingSelectedText(runOptions_));
+    if (!controller_->StopRequested()) progressBar1_->setFormat(NothingSelectedCaption());
+    return;
+  }
+  if (!controller_->StopRequested()) progressBar1_->setFormat(ProgressCaption(estimate_.Figures()));
+}
+
+// The last group's commit can take a while: the bar says what the run is
+// doing, and the stop button what it can still do.
+void TFormAvgCostReSet::ShowCommitting(qsizetype /*count*/) {
+  if (controller_->StopRequested() || progressTotal_ == 0 ||
+      static_cast<std::size_t>(progressBar1_->value()) < progressTotal_)
+    return;
+  inLoop_ = false;
+  progressBar1_->setFormat(tr("writing to the database..."));
+  speedButton1_->setToolTip(
+      tr("Stops the run: the products being written are undone, the products before them keep "
+         "their new cost."));
+}
+
+void TFormAvgCostReSet::ShowClosing() {
+  inLoop_ = false;
+  if (!controller_->StopRequested()) progressBar1_->setFormat(tr("finishing..."));
+  titlePercent_ = 100;
+  UpdateTitle();
+  // The closing steps always run to their end: nothing is left to stop.
+  speedButton1_->setEnabled(false);
+  speedButton1_->setToolTip(tr("The closing steps always run to their end; nothing is left to stop."));
 }
 
 void TFormAvgCostReSet::StepProgress() {
   if (progressBar1_->value() < progressBar1_->maximum()) progressBar1_->setValue(progressBar1_->value() + 1);
   // The words are redrawn a few times a second, never for every product.
   const auto now = std::chrono::steady_clock::now();
+  estimate_.Observe(static_cast<std::size_t>(progressBar1_->value()),
+                    std::chrono::duration<double>(now - progressStart_).count());
   const bool last = static_cast<std::size_t>(progressBar1_->value()) >= progressTotal_;
   if (controller_->StopRequested() || (!last && now - progressShown_ < std::chrono::milliseconds(200))) return;
+  DrawProgress(now);
+}
+
+void TFormAvgCostReSet::DrawProgress(std::chrono::steady_clock::time_point now) {
   progressShown_ = now;
-  const double seconds = std::chrono::duration<double>(now - progressStart_).count();
-  progressBar1_->setFormat(
-      ProgressCaption(MeasureProgress(static_cast<std::size_t>(progressBar1_->value()), progressTotal_, seconds)));
+  if (progressTotal_ > 0) {
+    titlePercent_ = static_cast<int>(100 * static_cast<std::size_t>(progressBar1_->value()) / progressTotal_);
+    UpdateTitle();
+  }
+  progressBar1_->setFormat(ProgressCaption(estimate_.Figures()));
+}
+
+// Between the products' steps (a group's commit) the time spent still
+// moves, and the rate learns of the pause.
+void TFormAvgCostReSet::TickProgress() {
+  if (!inLoop_ || controller_->StopRequested()) return;
+  const auto now = std::chrono::steady_clock::now();
+  estimate_.Observe(static_cast<std::size_t>(progressBar1_->value()),
+                    std::chrono::duration<double>(now - progressStart_).count());
+  DrawProgress(now);
 }
 
 // An opening of the database that waits says so in the information log
@@ -686,7 +868,7 @@ void TFormAvgCostReSet::ShowOpeningNotices() {
 }
 
 void TFormAvgCostReSet::ShowPreparation(PreparationStep step) {
-  AppendInfo(FromUtf8(PreparationLine(step)));
+  AppendInfo(OperatorLine(FromUtf8(PreparationLine(step))));
   if (!controller_->StopRequested()) progressBar1_->setFormat(tr("preparing..."));
 }
 

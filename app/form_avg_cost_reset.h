@@ -12,15 +12,19 @@
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
 #include "engine/reset_options.h"
+#include "engine/run_progress.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
 
 class QCheckBox;
 class QFrame;
+class QLabel;
+class QMessageBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace avgcost {
@@ -31,6 +35,8 @@ class RunController;
 class CostChangeTab;
 class LogFollower;
 struct RunOutcome;
+struct DatabaseSource;
+struct OperatorError;
 enum class PreparationStep;
 
 // The two logs' lines, also written through Qt's logging (off unless
@@ -43,8 +49,9 @@ struct WindowEnvironment {
   // Where connections.ini, Zintova.dat and Bill.ini lie.
   std::filesystem::path folder = SuiteFolder();
   Clock clock = Today;
-  // Shows an error to the operator; empty: a message box.
-  std::function<void(const QString&)> showError;
+  // Shows an error to the operator, with the details folded under it
+  // (the statement, the database's codes); empty: a message box.
+  std::function<void(const QString& text, const QString& details)> showError;
   // Asks the operator a yes-or-no question; empty: a message box.
   std::function<bool(const QString&)> ask;
 };
@@ -100,7 +107,17 @@ class TFormAvgCostReSet : public QWidget {
   void RunFinished(const RunOutcome& outcome);
   Connection& EnsureConnection();
   ConnectionSettings LoadSettings() const;
-  void ShowError(const QString& text);
+  void ShowError(const QString& text, const QString& details = {});
+  void ShowFailure(const OperatorError& error);
+  // Where the database comes from, as far as the settings say.
+  DatabaseSource Source() const;
+  // The title names the window, the database and, during a run, how far
+  // it is; a red line says when the database is not connected.
+  void ShowDatabase(const std::string& database, bool connected);
+  void UpdateTitle();
+  void ShowCommitting(qsizetype count);
+  void ShowClosing();
+  void RunEndedWhileAsking();
   bool Ask(const QString& question);
   void StopRun();
   void ShowRunning(bool running);
@@ -113,6 +130,9 @@ class TFormAvgCostReSet : public QWidget {
   void AppendError(const QString& line, const QString& cause);
   void SetProgressMax(qsizetype max);
   void StepProgress();
+  void DrawProgress(std::chrono::steady_clock::time_point now);
+  void TickProgress();
+  double RunSeconds() const;
   void ShowPreparation(PreparationStep step);
   void ShowOpeningNotices();
 
@@ -126,8 +146,16 @@ class TFormAvgCostReSet : public QWidget {
   bool running_ = false;
   bool closeAfterRun_ = false;
   bool closeWithoutAsking_ = false;  // a stop signal: nobody may be there to answer
-  std::chrono::steady_clock::time_point progressStart_, progressShown_;
+  std::chrono::steady_clock::time_point progressStart_, progressShown_, runStart_;
   std::size_t progressTotal_ = 0;
+  ProgressEstimate estimate_;
+  bool inLoop_ = false;  // the product loop runs: the bar shows its figures
+  QTimer* progressTimer_ = nullptr;
+  ResetOptions runOptions_;
+  QString databaseName_;
+  int titlePercent_ = -1;  // -1: no run
+  QMessageBox* closeQuestion_ = nullptr;
+  QLabel* connectionState_ = nullptr;
   bool busyCursor_ = false;
 
   QFrame* panel1_ = nullptr;

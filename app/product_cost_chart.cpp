@@ -6,6 +6,7 @@
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -66,11 +67,11 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
   chart_->legend()->setAlignment(Qt::AlignTop);
   chart_->setMargins(QMargins(2, 2, 2, 2));
   average_ = new QLineSeries;
-  average_->setName(QStringLiteral("平均成本"));
+  average_->setName(tr("average cost"));
   quantity_ = new QLineSeries;
-  quantity_->setName(QStringLiteral("庫存量"));
+  quantity_->setName(tr("on hand"));
   moves_ = new QScatterSeries;
-  moves_->setName(QStringLiteral("進貨 / 組合產出"));
+  moves_->setName(tr("purchases / assembly output"));
   moves_->setMarkerSize(size == Size::Strip ? 7 : 9);
   chart_->addSeries(quantity_);
   chart_->addSeries(average_);
@@ -78,11 +79,11 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
 
   dates_ = new QDateTimeAxis;
   dates_->setFormat(QStringLiteral("yyyy/MM/dd"));
-  dates_->setTitleText(QStringLiteral("帳日期"));
+  dates_->setTitleText(tr("date"));
   costAxis_ = new QValueAxis;
-  costAxis_->setTitleText(QStringLiteral("平均成本"));
+  costAxis_->setTitleText(tr("average cost"));
   qtyAxis_ = new QValueAxis;
-  qtyAxis_->setTitleText(QStringLiteral("庫存量"));
+  qtyAxis_->setTitleText(tr("on hand"));
   // Each axis in its series' colour, so which line reads on which side is
   // plain without the legend.
   costAxis_->setLinePenColor(average_->color());
@@ -122,12 +123,16 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
   if (size == Size::Strip) {
     larger_ = new QToolButton(view_);
     larger_->setObjectName(QStringLiteral("ShowLargerChart"));
-    larger_->setText(QStringLiteral("放大"));
-    larger_->setToolTip(QStringLiteral("在另一個可調整大小的視窗中顯示圖表"));
+    larger_->setText(tr("En&large"));
+    larger_->setToolTip(tr("Shows the chart in a window of its own, which can be resized"));
     larger_->setAutoRaise(true);
     connect(larger_, &QToolButton::clicked, this, &ProductCostChart::ShowLarger);
   } else {
     resize(960, 600);
+    // Esc closes the chart's own window, as it does a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
   }
   Clear();
 }
@@ -178,7 +183,7 @@ void ProductCostChart::SetTrace(const QString& productId, const std::vector<Trac
   points_ = points;
   if (size_ == Size::Window) {
     chart_->setTitle(productId);
-    setWindowTitle(QStringLiteral("平均成本與庫存量 - %1").arg(productId));
+    setWindowTitle(tr("Average cost and on-hand quantity - %1").arg(productId));
   }
   // The strip's product is in the table's row right above it.
   if (largerChart_) largerChart_->SetTrace(productId, points);

@@ -7,9 +7,21 @@ namespace avgcost {
 
 QString ProgressCaption(const ProgressFigures& f) {
   const QLocale locale;
-  return QCoreApplication::translate("avgcost::ProgressCaption", "%1 / %2 products  %3/s  left %4")
-      .arg(locale.toString(static_cast<qulonglong>(f.done)), locale.toString(static_cast<qulonglong>(f.total)),
-           locale.toString(f.perSecond, 'f', 1), QString::fromStdString(ClockText(f.secondsLeft)));
+  const QString done = locale.toString(static_cast<qulonglong>(f.done));
+  const QString total = locale.toString(static_cast<qulonglong>(f.total));
+  const QString spent = QString::fromStdString(ClockText(f.secondsSpent));
+  if (!f.settled)
+    return QCoreApplication::translate("avgcost::ProgressCaption", "%1 / %2 products  estimating...  spent %3")
+        .arg(done, total, spent);
+  return QCoreApplication::translate("avgcost::ProgressCaption", "%1 / %2 products  %3/s  left %4  spent %5")
+      .arg(done, total, locale.toString(f.perSecond, 'f', 1), QString::fromStdString(ClockText(f.secondsLeft)), spent);
+}
+
+QString ProgressEndCaption(std::size_t done, std::size_t total, long seconds) {
+  const QLocale locale;
+  return QCoreApplication::translate("avgcost::ProgressCaption", "%1 / %2 products  done in %3")
+      .arg(locale.toString(static_cast<qulonglong>(done)), locale.toString(static_cast<qulonglong>(total)),
+           QString::fromStdString(ClockText(seconds)));
 }
 
 }  // namespace avgcost

@@ -6,8 +6,12 @@
 
 namespace avgcost {
 
-// "400 / 1,797 products  133.5/s  left 0:10", in the locale's language
+// "400 / 1,797 products  133.5/s  left 0:10  spent 0:03" ("estimating..."
+// until the rate has settled), in the locale's language
 // and digit grouping.
 QString ProgressCaption(const ProgressFigures& figures);
+
+// "1,797 / 1,797 products  done in 0:14", once the run has ended.
+QString ProgressEndCaption(std::size_t done, std::size_t total, long seconds);
 
 }  // namespace avgcost

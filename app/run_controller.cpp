@@ -37,6 +37,12 @@ class RunController::Relay final : public RunObserver {
   void ProductFinished(const ProductResult& result) override {
     Post([result](RunController& c) { emit c.ProductFinished(result); });
   }
+  void Committing(std::size_t count) override {
+    Post([count](RunController& c) { emit c.Committing(static_cast<qsizetype>(count)); });
+  }
+  void ClosingStarted() override {
+    Post([](RunController& c) { emit c.ClosingStarted(); });
+  }
   void RunEnded(const RunSummary& summary) override {
     Post([summary](RunController& c) { c.outcome_.summary = summary; });
   }
@@ -67,12 +73,14 @@ bool RunController::Start(Connection& connection, int costTax, Clock clock, cons
   running_ = true;
   outcome_ = {};
   failure_.clear();
+  failureThrown_ = nullptr;
   std::vector<RunObserver*> observers{relay_.get()};
   if (alsoTell) observers.push_back(alsoTell);
   fan_ = std::make_unique<ObserverFan>(observers);
   run_ = std::make_unique<ResetRun>(connection, *fan_, costTax, std::move(clock));
   worker_ = std::thread([this, options] {
     QString failure;
+    std::exception_ptr thrown;
     try {
       run_->Run(options);
     } catch (const CancelledError& e) {
@@ -82,10 +90,12 @@ bool RunController::Start(Connection& connection, int costTax, Clock clock, cons
       cancelled_ = true;
     } catch (const std::exception& e) {
       failure = FromUtf8(e.what());
+      thrown = std::current_exception();
     } catch (...) {
       failure = QStringLiteral("The run ended with an unknown error.");
     }
     failure_ = failure;
+    failureThrown_ = thrown;
     QMetaObject::invokeMethod(
         this, [this] { Finish(); }, Qt::QueuedConnection);
   });
@@ -113,7 +123,9 @@ void RunController::WaitForEnd() {
 void RunController::Finish() {
   if (!running_) return;
   if (worker_.joinable()) worker_.join();
-  outcome_.error = cancelled_ && outcome_.stopRequested ? QString() : failure_;
+  const bool asked = cancelled_ && outcome_.stopRequested;
+  outcome_.error = asked ? QString() : failure_;
+  outcome_.failure = asked ? nullptr : failureThrown_;
   cancelled_ = false;
   outcome_.triggersLeftOff = run_->TriggersLeftOffText();
   run_.reset();

@@ -5,6 +5,7 @@
 // stop may be asked for at any time, and the end says how the run ended.
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,7 +24,9 @@ struct RunOutcome {
   // The run's own account, given once its closing block has run; none when
   // an error or a stop ended it before its product loop.
   std::optional<RunSummary> summary;
-  // The error that ended the run, for the operator; empty when none did.
+  // The error that ended the run, as it was thrown, and its text; empty
+  // when none did.
+  std::exception_ptr failure;
   QString error;
   bool stopRequested = false;
   // The run switched the stock triggers off and could not switch them on
@@ -71,6 +74,10 @@ class RunController : public QObject {
   void ProgressStep();
   void StocktakeCleared();
   void ProductFinished(const avgcost::ProductResult& result);
+  // The products walked since the last commit are being committed.
+  void Committing(qsizetype count);
+  // The product loop is over and the closing block begins.
+  void ClosingStarted();
   // Last of a run's signals: the closing block has finished (or the run
   // failed) and every report before it was delivered.
   void Ended(const avgcost::RunOutcome& outcome);
@@ -88,6 +95,7 @@ class RunController : public QObject {
   RunOutcome outcome_;
   // Set by the worker before it posts the end; read after the join.
   QString failure_;
+  std::exception_ptr failureThrown_;
   bool cancelled_ = false;
 };
 

@@ -117,9 +117,10 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
     std::fputs(stop_signals::kStoppedBeforeRunLine, err);
     return kExitStopped;
   }
-  TerminalObserver terminal(out, err, isatty(fileno(err)) != 0);
+  TerminalObserver terminal(out, err, !batch.quiet && isatty(fileno(err)) != 0);
   terminal.OnOutputGone([] { stop_signals::Request(); });
-  if (csvToOut) terminal.DropInfoLines();
+  terminal.ShowPageCache(batch.verbose);
+  if (csvToOut || batch.quiet) terminal.DropInfoLines();
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done
     // whatever the settings say.

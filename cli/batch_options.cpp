@@ -42,8 +42,8 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
   app.add_option("--mode", raw.mode, "general or addcost; overrides the mode the ADD_PROD setting selects")
       ->check(CLI::IsMember({"general", "addcost"}));
   app.add_flag("--preview", o.preview,
-               "run the whole reset and change nothing: every product's writes are undone, the triggers stay as "
-               "they are; with --report it shows what a real run would change");
+               "compute the whole reset and write nothing: no statement that changes the database is executed, "
+               "the triggers stay as they are; with --report it shows what a real run would change");
   app.add_option("--report", o.reportFile,
                  "write the cost change report as CSV (UTF-8) to this file, or to standard output with '-' (the "
                  "information log then goes only to the log file); a file is replaced whole, but only an empty one or "
@@ -59,6 +59,11 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
                  "days the day's log files and kept reports are kept; 0 keeps them all (default "
                  "AVGCOST_LOG_KEEP_DAYS, or 30)")
       ->check(CLI::Range(0, 36500));
+  auto* quiet = app.add_flag("-q,--quiet", o.quiet,
+                             "print nothing on standard output and no progress bar: a clean run writes only its "
+                             "closing line on standard error (for cron)");
+  app.add_flag("-v,--verbose", o.verbose, "also say which database page cache the run got, on standard error")
+      ->excludes(quiet);
   app.footer(
       "Exit status:\n"
       "  0    the run completed and no product failed\n"
@@ -113,12 +118,20 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
       "Rebuilds the moving average cost of the stocked products from their whole movement history and writes the "
       "costs back into the suite's database.\n\n"
       "Examples:\n"
-      "  avgcost-batch                          full run over every stocked product, recorded in CARRY_LIST\n"
-      "  avgcost-batch --since 2024/03/01       products with purchases or returns since that day\n"
-      "  avgcost-batch --since 2024/03/01 --changed   products changed since that day\n"
-      "  avgcost-batch --product P001 --history  single product, also rewriting its sales costs\n"
+      "  avgcost-batch\n"
+      "      full run over every stocked product, recorded in CARRY_LIST\n"
+      "  avgcost-batch --since 2024/03/01\n"
+      "      products with purchases or returns since that day\n"
+      "  avgcost-batch --since 2024/03/01 --changed\n"
+      "      products changed since that day\n"
+      "  avgcost-batch --product P001 --history\n"
+      "      single product, also rewriting its sales costs\n"
       "  avgcost-batch --database /srv/pos/posdata.fdb --stocktake 2024/06/30\n"
-      "  avgcost-batch --preview --report changes.csv   what a full run would change, nothing written\n",
+      "      full run starting from the stocktake counts of that day\n"
+      "  avgcost-batch --preview --report changes.csv\n"
+      "      what a full run would change, nothing written\n"
+      "  avgcost-batch --quiet --log-file\n"
+      "      nightly: nothing printed on a clean run but its closing line\n",
       "avgcost-batch"};
   RawOptions raw;
   DescribeOptions(app, o, raw);
@@ -128,7 +141,7 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     parsed.exitNow = kExitOk;
-    parsed.output = app.help();
+    parsed.output = WrapHelp(app.help());
     return parsed;
   } catch (const CLI::CallForVersion&) {
     parsed.exitNow = kExitOk;
@@ -144,6 +157,36 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
     parsed.output = "avgcost-batch: " + message + "\n";
   }
   return parsed;
+}
+
+std::string WrapHelp(const std::string& text, std::size_t width) {
+  std::string wrapped;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    // Continued lines start where the text does: after an option's names
+    // and the blanks that follow them, or at the line's own indent.
+    const std::size_t indent = line.find_first_not_of(' ');
+    std::size_t hang = indent == std::string::npos ? 0 : indent;
+    if (const std::size_t gap = line.find("  ", hang); gap != std::string::npos) {
+      const std::size_t at = line.find_first_not_of(' ', gap);
+      if (at != std::string::npos && at < width / 2) hang = at;
+    }
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut <= hang) cut = line.find(' ', width);
+      if (cut == std::string::npos) break;
+      wrapped += line.substr(0, cut) + "\n";
+      const std::size_t next = line.find_first_not_of(' ', cut);
+      line = std::string(hang, ' ') + (next == std::string::npos ? std::string() : line.substr(next));
+    }
+    wrapped += line;
+    if (end < text.size()) wrapped += "\n";
+  }
+  return wrapped;
 }
 
 ResetOptions ToResetOptions(const BatchOptions& batch, ResetMode settingsMode) {

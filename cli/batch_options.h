@@ -26,7 +26,16 @@ struct BatchOptions {
   std::string traceFile;   // "-": standard output, as for the report
   bool logFile = false;
   std::optional<int> logKeepDays;  // none: AVGCOST_LOG_KEEP_DAYS, or 30
+  // --quiet: nothing on standard output and no bar, only the errors and
+  // the closing line on standard error; --verbose: also the page cache the
+  // run got.
+  bool quiet = false;
+  bool verbose = false;
 };
+
+// Help text wrapped to `width` columns, each wrapped line indented as the
+// text it continues (an option's description under its description).
+std::string WrapHelp(const std::string& text, std::size_t width = 80);
 
 struct ParsedCommandLine {
   BatchOptions options;

@@ -55,6 +55,7 @@ void TerminalObserver::ErrorLine(const std::string& line, const std::string& cau
 void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(PreparationLine(step)); }
 
 void TerminalObserver::PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) {
+  if (!pageCache_) return;
   ClearBar();
   Put(err_, PageCacheLine(pages, pageSize) + "\n");  // a note on how the run went, not a line of its log
 }
@@ -68,24 +69,25 @@ void TerminalObserver::ProgressMax(std::size_t max) {
   max_ = max;
   done_ = 0;
   start_ = std::chrono::steady_clock::now();
+  estimate_.Start(max, 0);
 }
 
 void TerminalObserver::ProgressStep() {
   ++done_;
   if (!bar_) return;
   auto now = std::chrono::steady_clock::now();
+  estimate_.Observe(done_, std::chrono::duration<double>(now - start_).count());
   if (done_ < max_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   DrawBar();
 }
 
 void TerminalObserver::DrawBar() {
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const int width = 30;
   int filled = max_ ? static_cast<int>(width * done_ / max_) : width;
   std::string bar(filled, '#');
   bar.resize(width, '.');
-  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + ProgressText(MeasureProgress(done_, max_, seconds)));
+  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + ProgressText(estimate_.Figures()));
 }
 
 }  // namespace avgcost

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/run_observer.h"
+#include "engine/run_progress.h"
 
 namespace avgcost {
 
@@ -26,8 +27,12 @@ class TerminalObserver : public RunObserver {
 
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
-  // The information log is not printed (standard output carries a report).
+  // The information log is not printed (standard output carries a report,
+  // or the run is to be quiet).
   void DropInfoLines() { dropInfo_ = true; }
+  // The page cache the run got is said on standard error (--verbose); it
+  // is always in the day's log file.
+  void ShowPageCache(bool on) { pageCache_ = on; }
   // Called once when the reader of standard output (or standard error)
   // went away: a closed pipe or terminal. Later lines for it are dropped,
   // as they are after any other failure to write it.
@@ -40,13 +45,14 @@ class TerminalObserver : public RunObserver {
 
   std::FILE* out_;
   std::FILE* err_;
-  bool outGone_ = false, errGone_ = false, dropInfo_ = false;
+  bool outGone_ = false, errGone_ = false, dropInfo_ = false, pageCache_ = false;
   std::function<void()> onOutputGone_;
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
+  ProgressEstimate estimate_;
 };
 
 }  // namespace avgcost

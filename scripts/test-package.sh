@@ -56,8 +56,8 @@ for f in /usr/bin/avgcost-batch /usr/bin/avgcost-demo /usr/bin/avgcost-reset \
   /usr/share/applications/avgcost-reset.desktop /usr/share/icons/hicolor/scalable/apps/avgcost-reset.svg \
   /etc/avgcost-reset/connections.ini /etc/avgcost-reset/Zintova.dat \
   /usr/share/doc/avgcost-reset/copyright /usr/share/doc/avgcost-reset/changelog.gz \
-  /usr/share/doc/avgcost-reset/examples/avgcost-batch-nightly.service \
-  /usr/share/doc/avgcost-reset/examples/avgcost-batch-nightly.timer; do
+  /usr/share/doc/avgcost-reset/examples/avgcost-batch@.service \
+  /usr/share/doc/avgcost-reset/examples/avgcost-batch@.timer; do
   grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
 done
 # Nothing Debian ships is bundled: no shared libraries, no fonts.
@@ -158,7 +158,12 @@ for section in "EXIT STATUS" "FILES" "EXAMPLES" "ENVIRONMENT"; do
   grep -q "^$section" "$work/avgcost-batch.txt" || fail "the manual page lacks $section"
 done
 if command -v systemd-analyze >/dev/null; then
-  systemd-analyze verify /usr/share/doc/avgcost-reset/examples/avgcost-batch-nightly.timer ||
+  # A template is verified as an instance: one store's connection.
+  mkdir -p "$work/units"
+  for unit in service timer; do
+    cp "/usr/share/doc/avgcost-reset/examples/avgcost-batch@.$unit" "$work/units/avgcost-batch@store1.$unit"
+  done
+  systemd-analyze verify "$work/units/avgcost-batch@store1.timer" ||
     fail "systemd-analyze verify of the example timer"
 fi
 

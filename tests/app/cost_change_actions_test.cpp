@@ -84,9 +84,9 @@ TEST_F(CostChangeActions, CopyTakesTheSelectedRowsInViewOrderAsTabSeparatedText)
   const QStringList lines = tab_.SelectedRowsText().split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << tab_.SelectedRowsText().toStdString();
   EXPECT_EQ(lines[0], header);
-  EXPECT_EQ(lines[1], "D\t\t\t\t\t\t1\t失敗: deadlock");
+  EXPECT_EQ(lines[1], "D\t\t\t\t\t\t1\tfailed: deadlock");
   // A tab or line break inside a cell never splits it.
-  EXPECT_EQ(lines[2], "B\t5.000\t\t\t\t\t2\t失敗: lock conflict on row 12");
+  EXPECT_EQ(lines[2], "B\t5.000\t\t\t\t\t2\tfailed: lock conflict on row 12");
 
   // Ctrl+C on the table puts every selected row on the clipboard, not one
   // cell; hidden rows stay out of a select-all.
@@ -113,7 +113,7 @@ TEST_F(CostChangeActions, TheLogsFolderOpensMadeIfMissing) {
 }
 
 TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
-  EXPECT_FALSE(tab_.ShowLastKeptReport());
+  EXPECT_FALSE(tab_.ShowLastKeptReport("/data/store.fdb"));
   EXPECT_FALSE(tab_.RunLabel()->isVisibleTo(&tab_));
 
   ResetOptions options;
@@ -132,14 +132,14 @@ TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
 
   CostChangeTab atStart;
   atStart.SetLogsFolder(logs_);
-  ASSERT_TRUE(atStart.ShowLastKeptReport());
+  ASSERT_TRUE(atStart.ShowLastKeptReport("/data/store.fdb"));
   EXPECT_EQ(atStart.Table()->rowCount(), 5);
   const QString line = atStart.RunLabel()->text();
   EXPECT_TRUE(atStart.RunLabel()->isVisibleTo(&atStart));
   for (const std::string& part :
        {latest.started, std::string("avgcost-batch"), latest.ended, kept.csv.filename().string()})
     EXPECT_TRUE(line.contains(QString::fromStdString(part))) << line.toStdString() << " lacks " << part;
-  EXPECT_TRUE(atStart.SummaryLabel()->text().startsWith("預覽")) << atStart.SummaryLabel()->text().toStdString();
+  EXPECT_TRUE(atStart.SummaryLabel()->text().startsWith("preview")) << atStart.SummaryLabel()->text().toStdString();
   EXPECT_TRUE(atStart.SummaryLabel()->text().contains("failed 2"));
 
   // A run of this window replaces it and says where its own report went.
@@ -147,6 +147,31 @@ TEST_F(CostChangeActions, TheLastKeptReportIsShownWithTheRunItCameFrom) {
   atStart.ShowKeptAs(kept.csv, "");
   EXPECT_EQ(atStart.Table()->rowCount(), 1);
   EXPECT_TRUE(atStart.RunLabel()->text().contains(QString::fromStdString(kept.csv.filename().string())));
+}
+
+// A later run that selected nothing, or one on another database, does not
+// hide the last report of this database; of two runs in one second the
+// second counts as the later.
+TEST_F(CostChangeActions, TheLastKeptReportIsThisDatabasesLastRunThatReachedAProduct) {
+  ResetOptions options;
+  CostReport first, second, nothing;
+  first.ProductFinished({"FIRST", 1.0, 2.0, 1, 1, ProductOutcome::Reset, ""});
+  second.ProductFinished({"SECOND", 1.0, 2.0, 1, 1, ProductOutcome::Reset, ""});
+  KeptRunInfo run = StartKeptRun("avgcost-reset", options, "/data/store.fdb");
+  run.startedAt -= 60;
+  run.ended = "complete";
+  ASSERT_EQ(KeepReport(logs_, run, first, {}, 30).error, "");
+  ASSERT_EQ(KeepReport(logs_, run, second, {}, 30).error, "");  // the same second: "-2"
+  KeptRunInfo empty = StartKeptRun("avgcost-reset", options, "/data/store.fdb");
+  empty.ended = "complete, 0 of 0 products walked";
+  ASSERT_EQ(KeepReport(logs_, empty, nothing, {}, 30).error, "");
+  KeptRunInfo other = StartKeptRun("avgcost-batch", options, "/data/other.fdb");
+  ASSERT_EQ(KeepReport(logs_, other, first, {}, 30).error, "");
+
+  ASSERT_TRUE(tab_.ShowLastKeptReport("/data/store.fdb"));
+  ASSERT_EQ(tab_.Table()->rowCount(), 1);
+  EXPECT_EQ(tab_.Table()->item(0, CostChangeTab::Product)->text(), "SECOND");
+  EXPECT_FALSE(tab_.ShowLastKeptReport("/data/none.fdb"));
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ class ProductCostChartTest : public ::testing::Test {
 
 TEST_F(ProductCostChartTest, TheAxesAreTitledAndTheCostAxisFollowsTheData) {
   chart_.SetTrace(QStringLiteral("P000048"), Ledger({503.13, 480, 296.5, 510}));
-  EXPECT_EQ(chart_.CostAxis()->titleText(), QStringLiteral("平均成本"));
-  EXPECT_EQ(chart_.QuantityAxis()->titleText(), QStringLiteral("庫存量"));
+  EXPECT_EQ(chart_.CostAxis()->titleText(), QStringLiteral("average cost"));
+  EXPECT_EQ(chart_.QuantityAxis()->titleText(), QStringLiteral("on hand"));
   EXPECT_FALSE(chart_.DateAxis()->titleText().isEmpty());
   EXPECT_GE(chart_.CostAxis()->min(), 0);
   EXPECT_LE(chart_.CostAxis()->min(), 296.5);

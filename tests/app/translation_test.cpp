@@ -46,7 +46,7 @@ TEST(Translation, TheCostSummarySpeaksTheLocalesLanguageWithGroupedNumbers) {
       {QLocale(QLocale::English, QLocale::UnitedStates), false,
        "reset 4,478, failed 2, changed by more than 1 %: 31, total stock value change: -15,230.50"},
       {QLocale(QLocale::German, QLocale::Germany), true,
-       "預覽，未寫入任何資料: reset 4.478, failed 2, changed by more than 1 %: 31, total stock value change: "
+       "preview, nothing written: reset 4.478, failed 2, changed by more than 1 %: 31, total stock value change: "
        "-15.230,50"},
   };
   for (const auto& c : cases) {

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/masked_date_edit.h"
 #include "app/radio_group.h"
@@ -64,8 +65,8 @@ TEST_F(WindowControls, EveryControlHasItsNameCaptionPlaceAndVisibility) {
       {"PageControl1", "Panel2", nullptr, true, {}},
       {"Memo1", "TabSheet1", nullptr, true, {}},
       {"Panel3", "FormAvgCostReSet", nullptr, true, {}},
-      {"SpeedButton1", "Panel3", "確認重置", true, {159, 8, 91, 25}},
-      {"SpeedButton2", "Panel3", "離開", true, {287, 8, 91, 25}},
+      {"SpeedButton1", "Panel3", "確認重置(&R)", true, {159, 8, 91, 25}},
+      {"SpeedButton2", "Panel3", "離開(&X)", true, {287, 8, 91, 25}},
       {"SpeedButton6", "Panel3", "一般", false, {394, 8, 34, 25}},
       {"SpeedButton7", "Panel3", "add", false, {431, 8, 34, 25}},
       {"CheckBox1", "Panel3", "歷史更動", false, {32, 16, 97, 17}},
@@ -84,6 +85,7 @@ TEST_F(WindowControls, EveryControlHasItsNameCaptionPlaceAndVisibility) {
     }
   }
   EXPECT_EQ(Window().objectName(), QStringLiteral("FormAvgCostReSet"));
+  // No connections.ini here: no database to name.
   EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業"));
 }
 
@@ -106,7 +108,7 @@ TEST_F(WindowControls, OptionsStartAsDesigned) {
   EXPECT_EQ(pages->tabText(1), QStringLiteral("Error_Log"));
   EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet2"));
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->parentWidget()->objectName(), QStringLiteral("TabSheet2"));
-  EXPECT_EQ(pages->tabText(2), QStringLiteral("成本變動"));
+  EXPECT_EQ(pages->tabText(2), QStringLiteral("Cost changes"));
 
   // The shown buttons are reached by Tab, never by a click; the hidden ones never.
   for (const char* name : {"SpeedButton1", "SpeedButton2"})
@@ -153,8 +155,8 @@ TEST_F(WindowControls, TheWindowNeverShrinksBelowItsDesignedControls) {
   Window().resize(100, 100);
   QApplication::processEvents();
   EXPECT_GE(Window().width(), 543);
-  const char* controls[] = {"CheckBox2", "MaskEdit1", "Edit1", "RadioGroup1", "PageControl1", "ProgressBar1",
-                            "SpeedButton1", "SpeedButton2"};
+  const char* controls[] = {"CheckBox2",    "MaskEdit1",    "Edit1",        "RadioGroup1",
+                            "PageControl1", "ProgressBar1", "SpeedButton1", "SpeedButton2"};
   for (const char* name : controls) {
     SCOPED_TRACE(name);
     auto* control = Find<QWidget>(name);
@@ -224,14 +226,15 @@ TEST_F(WindowControls, F1TogglesTheHistoryOptionWhateverModifiersAreHeld) {
     SCOPED_TRACE(static_cast<int>(modifiers));
     QTest::keyClick(Window().windowHandle(), Qt::Key_F1, modifiers);
     EXPECT_TRUE(history->isVisible());
-    // Checked while shown, it stays checked once hidden again.
+    // Checked, it stays in view: a run that rewrites history shows it.
     history->setChecked(true);
     QTest::keyClick(Window().windowHandle(), Qt::Key_F1, modifiers);
-    EXPECT_FALSE(history->isVisible());
-    EXPECT_TRUE(history->isChecked());
+    EXPECT_TRUE(history->isVisible());
     EXPECT_TRUE(Window().OptionsFromControls(ResetMode::General).historyOn);
     history->setChecked(false);
-    presses += 2;
+    QTest::keyClick(Window().windowHandle(), Qt::Key_F1, modifiers);
+    EXPECT_FALSE(history->isVisible());
+    presses += 3;
     EXPECT_EQ(spy.f1Presses, presses) << "the key goes on to the focused control";
   }
   // Other keys leave it alone.
@@ -248,13 +251,56 @@ TEST_F(WindowControls, KeyboardOrderOfTheOptionsThenTheButtons) {
     const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     if (widget->parentWidget() && widget->parentWidget()->objectName() == QLatin1String("RadioGroup1"))
       name = QStringLiteral("RadioGroup1");
-    const QStringList options{"CheckBox2", "MaskEdit1", "RadioGroup1",  "Edit1",
-                              "CheckBox3", "MaskEdit2", "SpeedButton1", "SpeedButton2"};
+    const QStringList options{"CheckBox2", "MaskEdit1",       "RadioGroup1",  "Edit1",       "CheckBox3",
+                              "MaskEdit2", "CheckBoxPreview", "SpeedButton1", "SpeedButton2"};
     if (tabStop && options.contains(name) && (order.isEmpty() || order.back() != name)) order << name;
     widget = widget->nextInFocusChain();
   } while (widget != start);
+  // The preview before the run button: Enter on the first button reached
+  // after the options never starts a real run.
   EXPECT_EQ(order, (QStringList{"CheckBox2", "MaskEdit1", "RadioGroup1", "Edit1", "CheckBox3", "MaskEdit2",
-                                "SpeedButton1", "SpeedButton2"}));
+                                "CheckBoxPreview", "SpeedButton1", "SpeedButton2"}));
+}
+
+// The cost change page's buttons in the order they stand, left to right,
+// then the table.
+TEST_F(WindowControls, TheCostPagesKeyboardOrderFollowsTheScreen) {
+  QStringList order;
+  QWidget* start = Find<QWidget>("FailedOnly");
+  QWidget* widget = start;
+  const QStringList names{"FailedOnly", "OpenLogsFolder", "SaveCostCsv", "CostTable"};
+  do {
+    if (names.contains(widget->objectName()) && (widget->focusPolicy() & Qt::TabFocus)) order << widget->objectName();
+    widget = widget->nextInFocusChain();
+  } while (widget != start);
+  EXPECT_EQ(order, names);
+  QList<int> lefts;
+  for (const QString& name : names.mid(0, 3)) lefts << Find<QWidget>(name.toLatin1().constData())->x();
+  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+}
+
+// Every button the operator can see, and the boxes added beside the
+// designed ones, has a key of its own (Alt and the
+// underlined letter), none of them twice on one page.
+TEST_F(WindowControls, EveryShownButtonHasAMnemonic) {
+  auto* pages = Find<QTabWidget>("PageControl1");
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    QStringList keys;
+    for (QAbstractButton* button : Window().findChildren<QAbstractButton*>()) {
+      // The designed check boxes and radio items keep their captions.
+      const bool designed =
+          qobject_cast<QRadioButton*>(button) ||
+          (qobject_cast<QCheckBox*>(button) && button->objectName() != QLatin1String("CheckBoxPreview") &&
+           button->objectName() != QLatin1String("FailedOnly"));
+      if (!button->isVisible() || designed || button->text().isEmpty()) continue;
+      SCOPED_TRACE(button->objectName().toStdString());
+      const QKeySequence key = QKeySequence::mnemonic(button->text());
+      EXPECT_FALSE(key.isEmpty()) << button->text().toStdString();
+      EXPECT_FALSE(keys.contains(key.toString())) << button->text().toStdString();
+      keys << key.toString();
+    }
+  }
 }
 
 TEST_F(WindowControls, LogsAreReadOnlyButSelectableAndCopyable) {

@@ -44,7 +44,7 @@ TEST_F(WindowCostChanges, TheThirdTabFillsAfterARun) {
   ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(0), "Infomation");
   EXPECT_EQ(tabs->tabText(1), "Error_Log");
-  EXPECT_EQ(tabs->tabText(2), "成本變動");
+  EXPECT_EQ(tabs->tabText(2), "Cost changes");
 
   ClickConfirm();
 
@@ -67,7 +67,8 @@ TEST_F(WindowCostChanges, ThePreviewBoxLeavesTheDesignedControlsWhereTheyAre) {
                                               {"Edit1", {238, 11, 121, 21}},   {"RadioGroup1", {365, 2, 169, 35}},
                                               {"CheckBox3", {16, 37, 77, 17}}, {"MaskEdit2", {94, 34, 82, 21}}};
   auto* preview = Find<QCheckBox>("CheckBoxPreview");
-  EXPECT_EQ(preview->text(), "預覽");
+  EXPECT_EQ(preview->text(), "&Preview");
+  EXPECT_GE(preview->width(), preview->sizeHint().width()) << "its words whole";
   EXPECT_TRUE(preview->isVisible());
   for (const auto& [name, place] : designed) {
     auto* control = Find<QWidget>(name);
@@ -87,7 +88,7 @@ TEST_F(WindowCostChanges, APreviewWritesNothingButReportsTheChanges) {
   EXPECT_EQ(db_->Number("SELECT SUM(AVG_COST) FROM PRODUCT"), 15);
   EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 0);
   EXPECT_EQ(Find<QTableWidget>("CostTable")->rowCount(), 3);
-  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("預覽"));
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("preview"));
 }
 
 TEST_F(WindowCostChanges, ASingleProductRunFillsTheChart) {
@@ -132,7 +133,7 @@ TEST_F(WindowCostChanges, EachRunKeepsItsReportAndTheNextStartShowsIt) {
   auto* line = Find<QLabel>("KeptRun");
   EXPECT_FALSE(line->isHidden());
   EXPECT_TRUE(line->text().contains(QString::fromStdString(loaded.info.started))) << line->text().toStdString();
-  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("預覽"));
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("preview"));
 }
 
 }  // namespace

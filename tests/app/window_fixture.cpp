@@ -51,7 +51,10 @@ TFormAvgCostReSet& WindowFixture::MakeWindow() {
   WindowEnvironment environment;
   environment.folder = folder_.Path();
   environment.clock = [this] { return today_; };
-  environment.showError = [this](const QString& text) { errors_.push_back(text); };
+  environment.showError = [this](const QString& text, const QString& details) {
+    errors_.push_back(text);
+    details_.push_back(details);
+  };
   environment.ask = [this](const QString& question) {
     questions_.push_back(question);
     return answer_;

@@ -54,6 +54,7 @@ class WindowFixture : public ::testing::Test {
   TempDir folder_;
   CalendarDate today_{2024, 3, 1};
   std::vector<QString> errors_;
+  std::vector<QString> details_;  // folded under each error
   // The window's questions, and the answer each gets.
   std::vector<QString> questions_;
   bool answer_ = true;

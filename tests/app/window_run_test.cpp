@@ -1,8 +1,10 @@
 // Runs started from the window's buttons on a real embedded database.
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -10,15 +12,32 @@
 #include <functional>
 
 #include "app/masked_date_edit.h"
+#include "app/run_controller.h"
 #include "support/test_database.h"
 #include "window_fixture.h"
 
 namespace avgcost::test {
 namespace {
 
-// The lines of a real run's steps before its first product.
-const QStringList kPreparation{"停用庫存觸發程序... (switching the stock triggers off)",
-                               "標準成本預先計算... (standard cost pre-pass)", "選取商品... (selecting the products)"};
+// The lines of a real run's steps before its first product, in the
+// locale's language (the tests run under C).
+const QStringList kPreparation{"switching the stock triggers off", "standard cost pre-pass", "selecting the products"};
+
+// The first line of a run: its options, hidden ones included.
+const QString kFullRun = QStringLiteral("Run options: every stocked product (full run), history kept, mode general");
+const QString kSinceDate =
+    QStringLiteral("Run options: products bought or returned since 2024/02/28, history kept, mode general");
+const QString kNothingSinceDate = QStringLiteral(
+    "No product selected: no product was bought or returned on or after the specified date 2024/02/28. Nothing was "
+    "reset; clear the date for a full run, or enter an earlier one.");
+
+// The last line of a completed run, its duration left out.
+QString Ended(int done, int total, int failed) {
+  return QStringLiteral("Run ended: complete, %1 of %2 products walked, %3 failed, in _")
+      .arg(done)
+      .arg(total)
+      .arg(failed);
+}
 
 class WindowRun : public WindowFixture {
  protected:
@@ -35,11 +54,21 @@ class WindowRun : public WindowFixture {
 
   void ClickConfirm() { QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton); }
 
-  // A stopped run says so, and claims no completed run.
+  // The information log, the duration of a run's last line left out.
+  QStringList Info() {
+    QStringList lines = Lines("Memo1");
+    static const QRegularExpression duration(QStringLiteral("^(Run ended: .*, in )\\d+:\\d\\d$"));
+    for (QString& line : lines) line.replace(duration, QStringLiteral("\\1_"));
+    return lines;
+  }
+
+  // A stopped run says so, says what it left behind, and claims no
+  // completed run.
   void ExpectStoppedHonestly() {
-    const QStringList lines = Lines("Memo1");
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("stopped "))) << lines.last().toStdString();
+    const QStringList lines = Info();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("stopped "))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Run ended: stopped, "))) << lines.last().toStdString();
     EXPECT_EQ(lines.count(QStringLiteral("成本重置完成...!")), 0);
     EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
     EXPECT_EQ(db_->TriggerStates(), "0000000");
@@ -60,8 +89,9 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   ClickConfirm();
 
   EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
-  EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5",
-                                                        "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(Info(), (QStringList{kFullRun} + kPreparation +
+                     QStringList{"P1重置中..", "P1重置OK..5", "P2重置中..", "P2重置OK..2.5", "STEP6..ok",
+                                 "成本重置完成...!", "STEP7..ok", "STEP8..ok", Ended(2, 2, 0)}));
   EXPECT_EQ(Lines("Memo2"), QStringList());
   auto* bar = Find<QProgressBar>("ProgressBar1");
   EXPECT_EQ(bar->maximum(), 2);
@@ -76,26 +106,41 @@ TEST_F(WindowRun, ConfirmRunsTheResetAndTheLogFollowsItInOrder) {
   // The logs are never cleared: a second run's lines follow the first's.
   Find<QLineEdit>("Edit1")->setText(QStringLiteral("P2"));
   ClickConfirm();
-  const QStringList lines = Lines("Memo1");
-  ASSERT_EQ(lines.size(), 11 + 9);
-  EXPECT_EQ(lines.mid(11), kPreparation + (QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!",
-                                                       "STEP7..ok", "STEP8..ok"}));
+  const QStringList lines = Info();
+  ASSERT_EQ(lines.size(), 13 + 11);
+  EXPECT_EQ(lines.mid(13), (QStringList{"Run options: product P2, history kept, mode general"} + kPreparation +
+                            QStringList{"P2重置中..", "P2重置OK..2.5", "STEP6..ok", "成本重置完成...!", "STEP7..ok",
+                                        "STEP8..ok", Ended(1, 1, 0)}));
   EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 1);
 }
 
-// A product id that selects nothing ends as the run defines it, and says
-// plainly that nothing was reset.
-TEST_F(WindowRun, AProductIdThatSelectsNothingIsSaid) {
+// A selection of nothing ends as the run defines it, and says plainly,
+// before the closing steps and on the bar, that nothing was reset.
+TEST_F(WindowRun, ASelectionOfNothingIsSaidBeforeTheClosingSteps) {
   SeedProducts(*db_, 1);
-  Start();
-  Find<QCheckBox>("CheckBox2")->click();
-  Find<QLineEdit>("Edit1")->setText(QStringLiteral("NOSUCH"));
-  ClickConfirm();
-  const QStringList lines = Lines("Memo1");
-  ASSERT_FALSE(lines.isEmpty());
-  EXPECT_TRUE(lines.contains(QStringLiteral("成本重置完成...!")));
-  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("no product matched the product id \"NOSUCH\"")))
-      << lines.last().toStdString();
+  struct EmptyCase {
+    const char* what;
+    bool dated;
+    const char* productId;
+    QString options, said;
+  };
+  const EmptyCase cases[] = {
+      {"a product id", false, "NOSUCH", QStringLiteral("Run options: product NOSUCH, history kept, mode general"),
+       QStringLiteral("No product selected: no stocked product has the id \"NOSUCH\". Nothing was reset.")},
+      {"the default date", true, "", kSinceDate, kNothingSinceDate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    Find<QCheckBox>("CheckBox2")->setChecked(c.dated);
+    Find<QLineEdit>("Edit1")->setText(QString::fromUtf8(c.productId));
+    ClickConfirm();
+    const QStringList tail =
+        c.dated ? QStringList{"STEP6..ok", "成本重置完成...!", Ended(0, 0, 0)}
+                : QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok", Ended(0, 0, 0)};
+    EXPECT_EQ(Info(), (QStringList{c.options} + kPreparation + QStringList{c.said} + tail));
+    EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("no product selected"));
+  }
 }
 
 struct ModeCase {
@@ -116,7 +161,11 @@ TEST_F(WindowRun, AddProdChoosesTheHiddenButton) {
     EXPECT_EQ(addCost.count(), expectGeneral ? 0 : 1);
     EXPECT_TRUE(errors_.empty());
     // The run took place, restricted to the specified date.
-    EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"STEP6..ok", "成本重置完成...!"}));
+    const QString options = QString(kSinceDate)
+                                .replace(QStringLiteral("mode general"),
+                                         c.addProd[0] ? QStringLiteral("mode add") : QStringLiteral("mode general"));
+    EXPECT_EQ(Info(), (QStringList{options} + kPreparation +
+                       QStringList{kNothingSinceDate, "STEP6..ok", "成本重置完成...!", Ended(0, 0, 0)}));
     EXPECT_FALSE(Find<QWidget>("SpeedButton6")->isVisible());
     EXPECT_FALSE(Find<QWidget>("SpeedButton7")->isVisible());
   }
@@ -146,7 +195,7 @@ TEST_F(WindowRun, AnErrorThatEndsTheRunIsShownAfterItAndTheWindowStaysUsable) {
   ClickConfirm();
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(errors_[0].contains(QStringLiteral("Cost_Tax"))) << errors_[0].toStdString();
-  EXPECT_EQ(Lines("Memo1"), QStringList());
+  EXPECT_EQ(Lines("Memo1"), QStringList{kSinceDate});
   EXPECT_TRUE(Find<QFrame>("Panel1")->isEnabled());
   EXPECT_TRUE(Find<QFrame>("Panel3")->isEnabled());
   EXPECT_FALSE(Window().Running());
@@ -156,14 +205,28 @@ TEST_F(WindowRun, ARunReadsTheConnectionSettingsAgainAfterAFailedProbe) {
   WriteConnections((folder_ / "nowhere.fdb").string());
   Start();
   ASSERT_EQ(errors_.size(), 1u);
+  // Said on screen, in red beside the buttons and in the title.
+  auto* state = Find<QLabel>("ConnectionState");
+  EXPECT_TRUE(state->isVisible());
+  EXPECT_EQ(state->text(), QStringLiteral("not connected"));
+  EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業 - nowhere.fdb"));
   ClickConfirm();
-  EXPECT_EQ(errors_.size(), 2u) << "the run tries the database again and reports it";
-  EXPECT_EQ(Lines("Memo1"), QStringList());
+  ASSERT_EQ(errors_.size(), 2u) << "the run tries the database again and reports it";
+  EXPECT_TRUE(errors_[1].startsWith(QStringLiteral("The database "))) << errors_[1].toStdString();
+  EXPECT_TRUE(errors_[1].contains(QStringLiteral("connections.ini"))) << errors_[1].toStdString();
+  EXPECT_TRUE(details_[1].contains(QStringLiteral("SQLSTATE"))) << details_[1].toStdString();
+  EXPECT_EQ(Lines("Memo1"), QStringList{kFullRun});
   WriteConnections(db_->Path());  // corrected: no restart needed
   ClickConfirm();
   EXPECT_EQ(errors_.size(), 2u) << errors_.back().toStdString();
+  EXPECT_FALSE(state->isVisible());
+  EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業 - ") +
+                                        QString::fromStdString(std::filesystem::path(db_->Path()).filename().string()));
   // Without the probe the date defaults were never set: a full run.
-  EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok"}));
+  EXPECT_EQ(Info(), (QStringList{kFullRun, kFullRun} + kPreparation +
+                     QStringList{"No product selected: no product is marked as stocked. Nothing was reset.",
+                                 "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok", Ended(0, 0, 0)}));
 }
 
 struct RefusalCase {
@@ -213,7 +276,10 @@ TEST_F(WindowRun, AnEmptySpecifiedDateIsStillADate) {
   Find<MaskedDateEdit>("MaskEdit1")->SetMaskText(QString());
   ClickConfirm();
   EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
-  EXPECT_EQ(Lines("Memo1"), kPreparation + (QStringList{"STEP6..ok", "成本重置完成...!"}));
+  const QStringList lines = Info();
+  ASSERT_EQ(lines.size(), 8) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines.mid(1, 3), kPreparation);
+  EXPECT_EQ(lines.mid(5), (QStringList{"STEP6..ok", "成本重置完成...!", Ended(0, 0, 0)}));
 }
 
 // A product's failure shows its cause under its line, the error tab comes
@@ -238,7 +304,11 @@ TEST_F(WindowRun, FailedProductsShowTheirCauseAndBringTheErrorLogForward) {
   const QStringList info = Lines("Memo1");
   ASSERT_FALSE(info.isEmpty());
   EXPECT_TRUE(info.contains(QStringLiteral("成本重置完成...!")));
-  EXPECT_EQ(info.last(), QStringLiteral("Products that failed: 2 (their errors are in Error_Log)"));
+  ASSERT_GE(info.size(), 2);
+  EXPECT_EQ(info[info.size() - 2], QStringLiteral("Products that failed: 2 (their errors are in Error_Log)"));
+  static const QRegularExpression ended(
+      QStringLiteral("^Run ended: complete, 3 of 3 products walked, 2 failed, in \\d+:\\d\\d$"));
+  EXPECT_TRUE(ended.match(info.last()).hasMatch()) << info.last().toStdString();
   EXPECT_EQ(Find<QTabWidget>("PageControl1")->currentIndex(), 1);
 }
 
@@ -257,7 +327,7 @@ TEST_F(WindowRun, DuringARunTheWindowTakesNoInputAndClosingAsksThenWaitsForTheRu
         checkedDuringRun = true;
         EXPECT_TRUE(Window().Running());
         EXPECT_FALSE(Find<QFrame>("Panel1")->isEnabled());
-        EXPECT_EQ(Find<QToolButton>("SpeedButton1")->text(), QStringLiteral("停止"));
+        EXPECT_EQ(Find<QToolButton>("SpeedButton1")->text(), QStringLiteral("&Stop"));
         EXPECT_TRUE(Find<QToolButton>("SpeedButton2")->isEnabled());
         QTest::mouseClick(Find<QCheckBox>("CheckBox2"), Qt::LeftButton);
         QTest::keyClick(Window().windowHandle(), Qt::Key_F1);
@@ -291,9 +361,34 @@ TEST_F(WindowRun, TheRunButtonStopsARun) {
   EXPECT_TRUE(Window().isVisible());
   ExpectStoppedHonestly();
   auto* run = Find<QToolButton>("SpeedButton1");
-  EXPECT_EQ(run->text(), QStringLiteral("確認重置"));
+  EXPECT_EQ(run->text(), QStringLiteral("確認重置(&R)"));
   EXPECT_TRUE(run->isEnabled());
   EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("stopped"));
+}
+
+// A stop in the product loop says what it left behind and what to do.
+TEST_F(WindowRun, AStopInTheLoopSaysWhatItLeftBehind) {
+  // Enough products that the stop, asked at the second one's step, finds
+  // the loop still going.
+  SeedProducts(*db_, 400);
+  Start();
+  Find<QCheckBox>("CheckBox2")->click();  // a full run
+  int steps = 0;
+  QObject::connect(&Window().Controller(), &RunController::ProgressStep, &Window(), [&] {
+    if (++steps == 2) ClickConfirm();
+  });
+  ClickConfirm();
+  const QStringList lines = Info();
+  ASSERT_GE(lines.size(), 3);
+  static const QRegularExpression summary(QStringLiteral(
+      "^The run was stopped: (\\d+) products were reset and keep their new cost, (\\d+) kept their old cost\\. No "
+      "run record was written\\. Run a full reset"));
+  const auto m = summary.match(lines[lines.size() - 2]);
+  ASSERT_TRUE(m.hasMatch()) << lines.join('\n').toStdString();
+  EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), 400);
+  EXPECT_LT(m.captured(1).toInt(), 400);
+  EXPECT_TRUE(lines[lines.size() - 3].startsWith(QStringLiteral("stopped after "))) << lines.join('\n').toStdString();
+  EXPECT_EQ(db_->Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
 }
 
 // Closing during a run asks; "no" lets the run go on to its end, Esc asks

@@ -163,7 +163,7 @@ TEST_F(WindowSignals, AStartUpMessageGivesWayToEachSignal) {
   const Case cases[] = {
       {SIGTERM, "The suite settings could not be read", true},
       {SIGINT, "The suite settings could not be read", true},
-      {SIGHUP, "The database could not be reached", false},
+      {SIGHUP, "could not be opened", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " with \"" + c.message + "\" open");

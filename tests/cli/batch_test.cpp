@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -114,6 +115,46 @@ TEST_F(BatchTest, UsageErrorsExit64) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("  75   try again later"), std::string::npos) << help.out;
   EXPECT_NE(Raw({"--version"}).out.find("avgcost-batch "), std::string::npos);
+}
+
+// A clean run says little: the page cache only when asked, and with
+// --quiet nothing but its closing line, so a nightly job mails nobody.
+TEST_F(BatchTest, AQuietRunSaysOnlyItsClosingLine) {
+  struct QuietCase {
+    std::vector<std::string> args;
+    bool logLines, pageCache;
+  };
+  const QuietCase cases[] = {{{}, true, false}, {{"--quiet"}, false, false}, {{"-v"}, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "plain" : c.args[0]);
+    const Outcome o = Batch(c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.find("STEP8..ok") != std::string::npos, c.logLines) << o.out;
+    EXPECT_EQ(o.err.find("page cache") != std::string::npos, c.pageCache) << o.err;
+    if (!c.logLines) {
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+  }
+  EXPECT_EQ(Batch({"--quiet", "--verbose"}).status, 64);
+}
+
+// The help fits a terminal of 80 columns and says what --preview writes.
+TEST_F(BatchTest, TheHelpFitsEightyColumns) {
+  const Outcome help = Raw({"--help"});
+  ASSERT_EQ(help.status, 0);
+  std::size_t at = 0, lines = 0;
+  while (at < help.out.size()) {
+    std::size_t end = help.out.find('\n', at);
+    if (end == std::string::npos) end = help.out.size();
+    EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+    at = end + 1;
+    ++lines;
+  }
+  EXPECT_GT(lines, 30u);
+  for (const char* said : {"--preview", "write nothing", "--quiet", "--verbose", "2024/03/01"})
+    EXPECT_NE(help.out.find(said), std::string::npos) << said;
+  EXPECT_EQ(help.out.find("undone"), std::string::npos) << "the preview undoes nothing: it writes nothing";
 }
 
 TEST_F(BatchTest, SettingsAndConnectionFailuresExitTwo) {

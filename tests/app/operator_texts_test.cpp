@@ -1,0 +1,90 @@
+// The window's words to the operator: errors led by their reason, the
+// engine's lines in the locale's language.
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+
+#include "app/operator_texts.h"
+#include "app/translation.h"
+#include "db/db_error.h"
+#include "engine/run_busy_error.h"
+
+namespace avgcost::test {
+namespace {
+
+struct FailureCase {
+  const char* what;
+  std::exception_ptr error;
+  const char* lead;     // the message begins so
+  const char* names;    // and says this too
+  const char* details;  // the details hold this ("": none)
+};
+
+ConnectError Refused(long gds) {
+  ConnectError e("I/O error during \"open\" operation", {gds, "08001"});
+  e.AddContext("select MAX(NEXT_DATE) from CARRY_LIST");
+  return e;
+}
+
+// The start-up failures lead with the reason and what to do; the statement
+// and the codes are the details.
+TEST(OperatorTexts, AFailureLeadsWithItsReasonAndKeepsTheStatementForTheDetails) {
+  DatabaseSource file{"/srv/pos/store.fdb", false, "/etc/avgcost-reset/connections.ini"};
+  const FailureCase cases[] = {
+      {"no connection settings", std::make_exception_ptr(ConnectionSettingsError("the connections file is missing")),
+       "The connection settings could not be read.", "/etc/avgcost-reset/connections.ini", "missing"},
+      {"a missing database", std::make_exception_ptr(Refused(isc_io_error)),
+       "The database /srv/pos/store.fdb could not be opened.",
+       "the Database line of /etc/avgcost-reset/connections.ini", "select MAX(NEXT_DATE) from CARRY_LIST"},
+      {"a held database", std::make_exception_ptr(Refused(isc_already_opened)),
+       "Another program has the database /srv/pos/store.fdb open", "try again", "gds 335545107"},
+      {"another reset", std::make_exception_ptr(RunBusyError("Another average cost reset is running")),
+       "Another average cost reset is running on the database /srv/pos/store.fdb.", "Nothing was changed.",
+       "Another average cost reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OperatorError e = DescribeFailure(c.error, file);
+    EXPECT_TRUE(e.text.startsWith(QString::fromUtf8(c.lead))) << e.text.toStdString();
+    EXPECT_TRUE(e.text.contains(QString::fromUtf8(c.names))) << e.text.toStdString();
+    EXPECT_FALSE(e.text.contains(QStringLiteral("select "))) << "the statement is for the details";
+    EXPECT_TRUE(e.details.contains(QString::fromUtf8(c.details))) << e.details.toStdString();
+  }
+  DatabaseSource variable{"/tmp/demo.fdb", true, {}};
+  EXPECT_TRUE(DescribeFailure(std::make_exception_ptr(Refused(isc_io_error)), variable)
+                  .text.contains(QStringLiteral("AVGCOST_DATABASE")));
+}
+
+struct LineCase {
+  const char* engine;
+  const char* chinese;
+  const char* english;
+};
+
+TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
+  const LineCase cases[] = {
+      {"停用庫存觸發程序... (switching the stock triggers off)", "停用庫存觸發程序...",
+       "switching the stock triggers off"},
+      {"stopped after 1371 of 3570 products", "已停止：3,570 件商品中已處理 1,371 件",
+       "stopped after 1,371 of 3,570 products"},
+      {"P1重置OK..5", "P1重置OK..5", "P1重置OK..5"},
+      {"庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)",
+       "庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)",
+       "庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)"},
+  };
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const bool chinese = locale.language() == QLocale::Chinese;
+    for (const auto& c : cases)
+      EXPECT_EQ(OperatorLine(QString::fromUtf8(c.engine)).toStdString(), chinese ? c.chinese : c.english);
+  }
+  QLocale::setDefault(saved);
+}
+
+}  // namespace
+}  // namespace avgcost::test
