@@ -609,10 +609,7 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
     records.Failed("stopped before the first product");
   // The window said it when the list came out empty, before the closing
   // steps; the day's log file has the engine's line.
-  if (outcome.summary) {
-    if (const std::string none = NoProductMatchedLine(options, *outcome.summary); !none.empty())
-      records.Observer().InfoLine(none);
-  }
+  records.NothingSelected(outcome.summary, outcome.error.toStdString());
   costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
   // A run that reached its products keeps its report, however it ended.
   if (records.LoopReached()) {
