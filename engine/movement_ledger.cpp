@@ -203,6 +203,16 @@ std::vector<std::vector<Value>> PurchaseBlock::Rows(const Big5Text& productId) c
   return it == rows_.end() ? std::vector<std::vector<Value>>{} : it->second;
 }
 
+bool PurchaseLinesNeedBlocks(Connection& connection) {
+  bool indexed = false;
+  connection.Query(
+      "SELECT 1 FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+      "WHERE I.RDB$RELATION_NAME = 'INSTORAGE_SUB' AND S.RDB$FIELD_NAME = 'PROD_ID' AND S.RDB$FIELD_POSITION = 0 "
+      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0",
+      {}, [](const std::vector<std::string>&) {}, [&](std::vector<Value>&&) { indexed = true; }, 1);
+  return !indexed;
+}
+
 void LoadLedger(Connection& connection, ResultSet& ledger, const Big5Text& productId, const Big5Text& stocktakeDate,
                 int costTax, ResetMode mode, const LedgerView& view, PurchaseBlock* purchases) {
   const bool fromStocktake = !Trim(stocktakeDate.Bytes()).empty();

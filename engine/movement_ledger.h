@@ -23,8 +23,11 @@ struct LedgerView {
   const StandardCostFills* fills = nullptr;  // with afterPrePass
 };
 
-// The purchase lines of a run of products, read in one pass: a preview
-// reads them so, whatever the database's indexes, and through its view.
+// The purchase lines of a run of products, read in one pass: a preview on
+// the standard cost basis reads them so, through its view, and one on a
+// database that has no index on the purchase lines' product (the run makes
+// one; a preview writes nothing), which would otherwise read the whole
+// table for every product.
 class PurchaseBlock {
  public:
   // The grouped purchase rows of the products from `first` to `last`, in
@@ -37,6 +40,9 @@ class PurchaseBlock {
  private:
   std::unordered_map<std::string, std::vector<std::vector<Value>>> rows_;
 };
+
+// True when no index of the purchase lines begins with their product.
+bool PurchaseLinesNeedBlocks(Connection& connection);
 
 // The statement's lines; the product id is the parameter :PROD_ID and the
 // stocktake date :STOCKTAKE_DATE.

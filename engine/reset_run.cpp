@@ -138,12 +138,15 @@ bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, R
 
     fit_.Reset();
     if (preview_) {
-      // The pre-pass's candidates, read as the run reads them before it
-      // writes: the purchase lines are read through what they would leave.
-      fills_.Load(connection_, ledger_, options, productId);
+      // On the standard cost basis the pre-pass's candidates, read as the
+      // run reads them before it writes: the purchase lines are read
+      // through the costs they would leave. The net basis reads no
+      // standard cost.
+      fills_.Clear();
+      if (costTax_ == 1) fills_.Load(connection_, ledger_, options, productId);
       observer_.PreparationStarted(PreparationStep::SelectProducts);
       SelectProducts(connection_, products_, options, productId);
-      purchaseBlocks_ = true;
+      purchaseBlocks_ = costTax_ == 1 || PurchaseLinesNeedBlocks(connection_);
       blockEnd_ = 0;
     } else {
       SuspendTriggersAndSelect(options, productId);

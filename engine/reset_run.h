@@ -114,8 +114,9 @@ class ResetRun {
   ResultSet products_;
   ResultSet ledger_;
   ProductWrites writes_;  // the product in flight
-  // A preview reads the purchase lines a block of products at a time,
-  // through the costs the pre-pass would fill.
+  // A preview on the standard cost basis reads the purchase lines a block
+  // of products at a time, through the costs the pre-pass would fill; so
+  // does one on a database without an index on the purchase lines' product.
   StandardCostFills fills_;
   // The columns the writes fill, read once a run.
   WriteFit fit_;

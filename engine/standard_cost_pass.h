@@ -14,7 +14,8 @@ namespace avgcost {
 
 // Fills the missing standard costs of the ordinary purchase lines that the
 // options select (`productId`, database bytes, narrows them when the
-// options name a product). Committed in chunks, or left to the caller's
+// options name a product): one update per document key, with the cost
+// engine/purchase_line_costs.h decides for it. Committed in chunks, or left to the caller's
 // unit of work; in chunks, a `stop` set ends it after the chunk.
 void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetOptions& options,
                        const Big5Text& productId, bool commitInChunks, const std::atomic<bool>* stop = nullptr);

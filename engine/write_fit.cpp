@@ -57,30 +57,42 @@ void WriteFit::Load(StatementRunner& runner) {
   std::vector<std::string> tables{contract::kDayAvgTable};
   for (const TargetColumns& t : kTargets) tables.push_back(t.table);
   shapes_ = ReadColumnShapes(runner, tables);
-  if (!shapes_.contains(std::string(contract::kDayAvgTable) + ".PROD_ID")) shapes_.merge(TempDayAvgShapes());
+  const std::string day = contract::kDayAvgTable;
+  if (!shapes_.contains(day + ".PROD_ID")) shapes_.merge(TempDayAvgShapes());
+  dayProduct_ = Find(day + ".PROD_ID");
+  dayDate_ = Find(day + ".CHG_DATE");
+  dayAvg_ = Find(day + ".AVG_COST");
+  for (const TargetColumns& t : kTargets)
+    targets_[t.target] = {Find(std::string(t.table) + "." + t.avgColumn),
+                          t.oldAvgColumn ? Find(std::string(t.table) + "." + t.oldAvgColumn) : Column{}};
   loaded_ = true;
+}
+
+WriteFit::Column WriteFit::Find(const std::string& name) const {
+  const auto it = shapes_.find(name);
+  return {name, it == shapes_.end() ? nullptr : &it->second};
 }
 
 void WriteFit::Reset() {
   loaded_ = false;
+  targets_.clear();
+  dayProduct_ = dayDate_ = dayAvg_ = {};
   shapes_.clear();
 }
 
-void WriteFit::Fits(const std::string& context, const std::string& column, const Big5Text& text,
-                    const char* what) const {
-  const auto it = shapes_.find(column);
-  if (it == shapes_.end() || !it->second.Text()) return;
-  const std::size_t length = TextLength(text.Bytes(), it->second.bytesPerChar);
-  if (length <= it->second.length) return;
-  throw WriteRefused(context + ": " + what + " is " + std::to_string(length) +
-                     (it->second.bytesPerChar <= 1 ? " bytes" : " characters") + " long; " + column + " holds " +
-                     std::to_string(it->second.length));
+void WriteFit::Fits(const char* context, const Column& column, const Big5Text& text, const char* what) {
+  if (!column.shape || !column.shape->Text()) return;
+  const ColumnShape& shape = *column.shape;
+  const std::size_t length = TextLength(text.Bytes(), shape.bytesPerChar);
+  if (length <= shape.length) return;
+  throw WriteRefused(std::string(context) + ": " + what + " is " + std::to_string(length) +
+                     (shape.bytesPerChar <= 1 ? " bytes" : " characters") + " long; " + column.name + " holds " +
+                     std::to_string(shape.length));
 }
 
-void WriteFit::Fits(const std::string& context, const std::string& column, double number) const {
-  const auto it = shapes_.find(column);
-  if (it == shapes_.end()) return;
-  const ColumnShape& shape = it->second;
+void WriteFit::Fits(const char* context, const Column& column, double number) {
+  if (!column.shape) return;
+  const ColumnShape& shape = *column.shape;
   bool fits = true;
   switch (shape.type) {
     case 7:
@@ -103,26 +115,28 @@ void WriteFit::Fits(const std::string& context, const std::string& column, doubl
       return;
   }
   if (!fits)
-    throw WriteRefused(context + ": the cost " + GeneralNumberText(number) + " is beyond the range of " + column);
+    throw WriteRefused(std::string(context) + ": the cost " + GeneralNumberText(number) + " is beyond the range of " +
+                       column.name);
 }
 
 void WriteFit::Check(const Big5Text& productId, const ProductWrites& writes, std::size_t& failedRow) const {
-  const std::string day = contract::kDayAvgTable;
   // The daily averages are written first, then the rest in their order.
   for (const ProductWrites::Write& w : writes.Writes()) {
     if (w.target != WriteTarget::DayAverage) continue;
     failedRow = w.row;
-    Fits(kDayContext, day + ".PROD_ID", productId, "the product id");
-    Fits(kDayContext, day + ".CHG_DATE", w.key, "the date");
-    Fits(kDayContext, day + ".AVG_COST", w.avg);
+    Fits(kDayContext, dayProduct_, productId, "the product id");
+    Fits(kDayContext, dayDate_, w.key, "the date");
+    Fits(kDayContext, dayAvg_, w.avg);
   }
   for (const ProductWrites::Write& w : writes.Writes()) {
-    for (const TargetColumns& t : kTargets) {
-      if (t.target != w.target) continue;
-      failedRow = w.row;
-      if (t.oldAvgColumn) Fits(t.context, std::string(t.table) + "." + t.oldAvgColumn, w.oldAvg);
-      Fits(t.context, std::string(t.table) + "." + t.avgColumn, w.avg);
-    }
+    const auto it = targets_.find(w.target);
+    if (it == targets_.end()) continue;
+    failedRow = w.row;
+    const char* context = "";
+    for (const TargetColumns& t : kTargets)
+      if (t.target == w.target) context = t.context;
+    Fits(context, it->second.second, w.oldAvg);
+    Fits(context, it->second.first, w.avg);
   }
   failedRow = kNoRow;
 }

@@ -36,12 +36,19 @@ class WriteFit {
   void Check(const Big5Text& productId, const ProductWrites& writes, std::size_t& failedRow) const;
 
  private:
-  // Nothing when the column is not known.
-  void Fits(const std::string& context, const std::string& column, const Big5Text& text, const char* what) const;
-  void Fits(const std::string& context, const std::string& column, double number) const;
+  // A column a write fills, looked up once; no shape: not known.
+  struct Column {
+    std::string name;  // "TABLE.COLUMN"
+    const ColumnShape* shape = nullptr;
+  };
+  Column Find(const std::string& name) const;
+  static void Fits(const char* context, const Column& column, const Big5Text& text, const char* what);
+  static void Fits(const char* context, const Column& column, double number);
 
   bool loaded_ = false;
   std::map<std::string, ColumnShape> shapes_;
+  Column dayProduct_, dayDate_, dayAvg_;
+  std::map<WriteTarget, std::pair<Column, Column>> targets_;  // the average's column, the one before's
 };
 
 }  // namespace avgcost
