@@ -72,7 +72,7 @@ for n in "${SIZES[@]}"; do
   if [ "$SERVER" = 1 ]; then
     db=$work/server-$n.fdb
     pages=$(awk '$1 == "run_cache_pages" { print $2 }' "$work/figures-$n.txt")
-    gfix -buffers "$pages" "$db"
+    gfix -user SYSDBA -buffers "$pages" "$db"
     echo "through 127.0.0.1/$PORT:"
     "$BIN/avgcost-bench" "$db" --server "127.0.0.1/$PORT" --password-file "$server_state/sysdba.password" \
       --figures "$work/server-figures-$n.txt" 2> >(grep -v '  run: ' >&2) || status=$?

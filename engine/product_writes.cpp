@@ -69,18 +69,22 @@ std::string KeyList(std::size_t size) {
 
 // One statement for a bundle of one table's cells: each row of the product
 // whose key is one of the bundle's takes its key's values, and a row that
-// already holds them is left alone.
+// already holds them is left alone. The repeated cells that pad a bundle
+// fold into one by the UNION.
 Lines BundleText(const WriteStatement& st, std::size_t size) {
-  const std::string cost = ValueByKey(st.keyColumn, 'C', size);
-  Lines lines{std::string("UPDATE ") + st.table + " SET " + st.costColumn + " = " + cost};
-  std::string unchanged = std::string(st.costColumn) + " IS DISTINCT FROM " + cost;
+  Lines lines{std::string("MERGE INTO ") + st.table + " T USING ("};
+  for (std::size_t i = 0; i < size; ++i)
+    lines.push_back(std::string(i ? "UNION " : "") + "SELECT CAST(:K" + N(i) +
+                    " AS VARCHAR(255) CHARACTER SET NONE) K, CAST(:C" + N(i) + " AS DOUBLE PRECISION) C" +
+                    (st.oldCostColumn ? ", CAST(:O" + N(i) + " AS DOUBLE PRECISION) O" : "") + " FROM RDB$DATABASE");
+  lines.push_back(std::string(") S ON T.PROD_ID = :PROD_ID AND T.") + st.keyColumn + " = S.K");
+  std::string changes = std::string("T.") + st.costColumn + " IS DISTINCT FROM S.C";
+  std::string sets = std::string(st.costColumn) + " = S.C";
   if (st.oldCostColumn) {
-    const std::string old = ValueByKey(st.keyColumn, 'O', size);
-    lines.push_back(std::string(", ") + st.oldCostColumn + " = " + old);
-    unchanged = "(" + std::string(st.oldCostColumn) + " IS DISTINCT FROM " + old + " OR " + unchanged + ")";
+    changes = std::string("(T.") + st.oldCostColumn + " IS DISTINCT FROM S.O OR " + changes + ")";
+    sets = std::string(st.oldCostColumn) + " = S.O, " + sets;
   }
-  lines.push_back(std::string(" WHERE PROD_ID = :PROD_ID AND ") + st.keyColumn + " IN (" + KeyList(size) + ")");
-  lines.push_back(" AND " + unchanged);
+  lines.push_back("WHEN MATCHED AND " + changes + " THEN UPDATE SET " + sets);
   return lines;
 }
 
