@@ -151,8 +151,12 @@ void FullRun(Connection& connection, Figures& figures, const std::string& prefix
   figures[prefix + "_writes"] = static_cast<double>(after.writes - before.writes);
   figures[prefix + "_commits"] = static_cast<double>(after.commits - before.commits);
   figures[prefix + "_page_writes"] = PageWrites(connection);
-  figures[prefix + "_page_size"] = connection.PageCacheAsked().pageSize;
-  figures[prefix + "_cache_pages"] = connection.PageCacheAsked().pages;
+  // What the engine uses (through a server nothing is asked for).
+  StatementRunner runner(connection);
+  runner.Query({"SELECT MON$PAGE_SIZE, MON$PAGE_BUFFERS FROM MON$DATABASE"});
+  figures[prefix + "_page_size"] = runner.FieldValue("MON$PAGE_SIZE");
+  figures[prefix + "_cache_pages"] = runner.FieldValue("MON$PAGE_BUFFERS");
+  connection.Checkpoint();
   figures[prefix + "_written_mb"] = (WrittenBytes() - writtenBefore) / 1e6;
 }
 
