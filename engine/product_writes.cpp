@@ -156,6 +156,11 @@ class ProductWriter {
       if (t == tables.end()) t = tables.insert(tables.end(), TableWrites{st, {}, {}});
       t->cells.push_back(&w);
     }
+    // In the kinds' order, so that the reading query has one text per set
+    // of tables, prepared once.
+    std::sort(tables.begin(), tables.end(), [](const TableWrites& a, const TableWrites& b) {
+      return std::less<const WriteStatement*>()(a.statement, b.statement);
+    });
     std::map<std::string, std::vector<Value>> heldDays;
     ReadAll(tables, heldDays);
     SyncDays(days, heldDays);
