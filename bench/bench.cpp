@@ -39,9 +39,24 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Embedded, or through `server` ("host/port") as SYSDBA with the password
+// held in `passwordFile`.
+struct Route {
+  std::string server, passwordFile;
+};
+Route route;
+
 ConnectionSettings At(const std::string& path) {
   ConnectionSettings settings;
   settings.database = path;
+  if (route.server.empty()) return settings;
+  settings.database = route.server + ":" + std::filesystem::absolute(path).string();
+  settings.userName = "SYSDBA";
+  std::ifstream in(route.passwordFile);
+  std::string password;
+  std::getline(in, password);
+  if (password.empty()) throw std::runtime_error("no password in " + route.passwordFile);
+  settings.password = password;
   return settings;
 }
 
@@ -136,8 +151,12 @@ void FullRun(Connection& connection, Figures& figures, const std::string& prefix
   figures[prefix + "_writes"] = static_cast<double>(after.writes - before.writes);
   figures[prefix + "_commits"] = static_cast<double>(after.commits - before.commits);
   figures[prefix + "_page_writes"] = PageWrites(connection);
-  figures[prefix + "_page_size"] = connection.PageCacheAsked().pageSize;
-  figures[prefix + "_cache_pages"] = connection.PageCacheAsked().pages;
+  // What the engine uses (through a server nothing is asked for).
+  StatementRunner runner(connection);
+  runner.Query({"SELECT MON$PAGE_SIZE, MON$PAGE_BUFFERS FROM MON$DATABASE"});
+  figures[prefix + "_page_size"] = runner.FieldValue("MON$PAGE_SIZE");
+  figures[prefix + "_cache_pages"] = runner.FieldValue("MON$PAGE_BUFFERS");
+  connection.Checkpoint();
   figures[prefix + "_written_mb"] = (WrittenBytes() - writtenBefore) / 1e6;
 }
 
@@ -202,6 +221,10 @@ int main(int argc, char** argv) try {
       ->required()
       ->check(CLI::ExistingFile);
   app.add_option("--figures", figuresFile, "Also write the figures to this file, one 'name value' a line");
+  app.add_option("--server", route.server,
+                 "Reach DATABASE through this Firebird server (host/port, e.g. 127.0.0.1/3058) instead of embedded");
+  app.add_option("--password-file", route.passwordFile, "With --server: the file holding SYSDBA's password")
+      ->check(CLI::ExistingFile);
   bool freshPreview = false;
   app.add_flag("--fresh-preview", freshPreview,
                "Also preview the database as it came, before the run makes its indexes (slow on a large database: "
@@ -247,8 +270,8 @@ int main(int argc, char** argv) try {
     figures[p + "_per_read_floor"] = at("s") / figures["read_s"];
     figures[p + "_page_writes_mb"] = at("page_writes") * at("page_size") / 1e6;
     figures[p + "_per_file"] = figures[p + "_page_writes_mb"] / figures["file_mb"];
-    std::printf("  %-13s %8.2f s  %8.0f ledger rows/s, x%.2f the read floor, %.0f failed\n", p.c_str(), at("s"),
-                at("rows_per_s"), at("per_read_floor"), at("failed"));
+    std::printf("  %-13s %8.2f s  %8.0f ledger rows/s, x%.2f the read floor, %.0f failed, %.0f reads, %.0f writes\n",
+                p.c_str(), at("s"), at("rows_per_s"), at("per_read_floor"), at("failed"), at("reads"), at("writes"));
     std::printf(
         "  %-13s %8.0f page writes (%.1f MB, x%.2f the file), process wrote %.1f MB, peak %.0f MiB, "
         "cache %.0f pages\n",

@@ -7,6 +7,12 @@
 #   bench/run.sh                     1,000 and 4,000 products, 120 days
 #   BENCH_SIZES=3 bench/run.sh       also 16,000 (making its demo takes ~5 min)
 #   BENCH_PRODUCTS=250 bench/run.sh  a quicker look (250 and 1,000)
+#   BENCH_LARGE=1 bench/run.sh       also 32,000 and 50,000 (the headline sizes; about an hour)
+#
+# Each size runs embedded and then, on a fresh copy of the same demo,
+# through a private loopback server of the benchmark's own (port
+# BENCH_PORT, default 3058; BENCH_SERVER=0 leaves it out), its cache set to
+# the pages the embedded run had; the table shows both and their ratio.
 #
 # Other settings: BENCH_DAYS, BENCH_SEED, BUILD_DIR (default build).
 set -euo pipefail
@@ -23,6 +29,9 @@ for ((i = 0; i < ${BENCH_SIZES:-2}; i++)); do
   SIZES+=("$n")
   n=$((n * 4))
 done
+if [ "${BENCH_LARGE:-0}" = 1 ]; then SIZES+=(32000 50000); fi
+SERVER=${BENCH_SERVER:-1}
+PORT=${BENCH_PORT:-3058}
 
 if [ ! -x "$BIN/avgcost-demo" ] || [ ! -x "$BIN/avgcost-bench" ]; then
   BUILD_DIR=$BUILD_DIR scripts/setup.sh
@@ -32,7 +41,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/avgcost-bench.XXXXXX")
 # The engine's lock files of the benchmark's own, away from the machine's.
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$work/lock} FIREBIRD_TMP=${FIREBIRD_TMP:-$work/tmp}
 mkdir -p "$FIREBIRD_LOCK" "$FIREBIRD_TMP"
-trap 'rm -rf "$work"' EXIT
+server_state=$work/server
+stop_server() {
+  if [ "$SERVER" = 1 ]; then AVGCOST_TEST_STATE=$server_state AVGCOST_TEST_PORT=$PORT scripts/test-server.sh stop; fi
+}
+trap 'stop_server; rm -rf "$work"' EXIT
+if [ "$SERVER" = 1 ]; then
+  # Its own state folder, lock files and SYSDBA password (never printed).
+  (unset FIREBIRD_LOCK FIREBIRD_TMP; AVGCOST_TEST_STATE=$server_state AVGCOST_TEST_PORT=$PORT scripts/test-server.sh start)
+fi
 
 echo "Machine: $(nproc) CPUs, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), temporary folder $work"
 files=()
@@ -43,15 +60,30 @@ for n in "${SIZES[@]}"; do
   status=0
   fresh=
   if [ "$n" = "$SMALL" ]; then fresh=--fresh-preview; fi  # quadratic before the first run: the smallest only
+  if [ "$SERVER" = 1 ]; then cp "$db" "$work/server-$n.fdb"; fi
   "$BIN/avgcost-bench" "$db" $fresh --figures "$work/figures-$n.txt" 2> >(grep -v '  run: ' >&2) || status=$?
   if [ "$status" -gt 1 ]; then
     echo "avgcost-bench failed on $db" >&2
     exit "$status"
   fi
+  rm -f "$db"
   lines=$(sed -n 's/.* \([0-9][0-9]*\) movement lines.*/\1/p' "$work/demo-$n.txt")
   echo "movement_lines $lines" >>"$work/figures-$n.txt"
+  if [ "$SERVER" = 1 ]; then
+    db=$work/server-$n.fdb
+    pages=$(awk '$1 == "run_cache_pages" { print $2 }' "$work/figures-$n.txt")
+    gfix -user SYSDBA -buffers "$pages" "$db"
+    echo "through 127.0.0.1/$PORT:"
+    "$BIN/avgcost-bench" "$db" --server "127.0.0.1/$PORT" --password-file "$server_state/sysdba.password" \
+      --figures "$work/server-figures-$n.txt" 2> >(grep -v '  run: ' >&2) || status=$?
+    if [ "$status" -gt 1 ]; then
+      echo "avgcost-bench failed through the server on $db" >&2
+      exit "$status"
+    fi
+    rm -f "$db"
+    sed 's/^/server_/' "$work/server-figures-$n.txt" >>"$work/figures-$n.txt"
+  fi
   files+=("$work/figures-$n.txt")
-  rm -f "$db"
 done
 
 echo
@@ -75,6 +107,14 @@ awk '
       k = phases[p]
       if (!((1, k "_s") in v)) continue
       row(k " (s)", k "_s", "%14.2f")
+      if ((1, "server_" k "_s") in v) {
+        row("  through the server (s)", "server_" k "_s", "%14.2f")
+        printf "%-40s", "  server / embedded"
+        for (i = 1; i <= file; i++) printf " %14.2f", v[i, "server_" k "_s"] / v[i, k "_s"]
+        printf "\n"
+        row("  statements: reads", k "_reads", "%14d")
+        row("  statements: writes", k "_writes", "%14d")
+      }
       row("  ledger rows per second", k "_rows_per_s", "%14.0f")
       row("  x the read floor", k "_per_read_floor", "%14.2f")
       row("  pages written (MB)", k "_page_writes_mb", "%14.1f")

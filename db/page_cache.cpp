@@ -1,5 +1,7 @@
 #include "db/page_cache.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,20 @@ std::uint32_t HeaderPageSize(const std::string& file) {
   return (size >= 1024 && size <= 32768 && (size & (size - 1)) == 0) ? size : 0;
 }
 
+std::uint64_t MachineMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+}
+
 }  // namespace
+
+std::uint32_t PageCacheFor(std::uint64_t fileBytes, std::uint32_t pageSize, std::uint64_t memoryBytes) {
+  const std::uint64_t wanted =
+      std::max<std::uint64_t>(fileBytes / pageSize + fileBytes / pageSize / 4, kDefaultCachePages);
+  const std::uint64_t most = std::max<std::uint64_t>(memoryBytes / 4 / pageSize, kDefaultCachePages);
+  if (wanted <= most) return static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, UINT32_MAX));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(most, kFileSystemCacheThreshold - 1));
+}
 
 PageCacheChoice ChoosePageCache(const std::string& database, std::uint32_t configured) {
   if (!IsEmbeddedDatabase(database)) return {};
@@ -31,9 +46,7 @@ PageCacheChoice ChoosePageCache(const std::string& database, std::uint32_t confi
   std::error_code ec;
   const std::uint64_t bytes = std::filesystem::file_size(database, ec);
   if (ec) return {};
-  const std::uint64_t wanted = bytes / pageSize + bytes / pageSize / 4;
-  const std::uint64_t most = kMaxPageCacheBytes / pageSize;
-  return {static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wanted, kDefaultCachePages, most)), pageSize};
+  return {PageCacheFor(bytes, pageSize, MachineMemory()), pageSize};
 }
 
 }  // namespace avgcost

@@ -11,18 +11,9 @@ namespace avgcost {
 void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNumber, double runningAvg,
                   bool historyOn) {
   if (!historyOn || row.flag.IsNull()) return;
-  const Flags& f = Flags::Get();
-  const std::pair<const Big5Text&, WriteTarget> targets[6] = {
-      {f.salesDetail, WriteTarget::SalesDetailHistory},
-      {f.salesReturnDetail, WriteTarget::SalesReturnDetailHistory},
-      {f.sale, WriteTarget::SaleHistory},
-      {f.saleReturn, WriteTarget::SaleReturnHistory},
-      {f.storeSale, WriteTarget::StoreSaleHistory},
-      {f.storeSaleDetail, WriteTarget::StoreSaleDetailHistory},
-  };
-  for (const auto& [flag, target] : targets) {
-    if (row.flag.text != flag) continue;  // the whole text, byte for byte
-    writes.Set(target, row.billDate.AsText(), RoundCost3(runningAvg), rowNumber);
+  for (const StoredKind& k : StoredKinds()) {
+    if (k.kind.match != MovementKind::Match::Whole || row.flag.text != k.flag) continue;  // byte for byte
+    writes.Set(k.kind.target, row.billDate.AsText(), RoundCost3(runningAvg), rowNumber);
     return;
   }
 }
@@ -30,12 +21,21 @@ void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNu
 double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg,
                      bool write) {
   const double rounded = RoundCost3(runningAvg);
-  if (write)
-    InContext("updating the product master", [&] {
-      runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
-                      " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
-                     {{"AVG_COST", rounded}, {"PROD_ID", productId}});
+  if (write) {
+    // Read first: a product whose master already holds the average is not
+    // written at all, not even by a statement that changes nothing.
+    bool holds = false;
+    InContext("reading the product master", [&] {
+      runner.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", productId}});
+      holds = !runner.FieldIsNull(0) && runner.FieldValue("AVG_COST") == rounded;
     });
+    if (!holds)
+      InContext("updating the product master", [&] {
+        runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
+                        " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
+                       {{"AVG_COST", rounded}, {"PROD_ID", productId}});
+      });
+  }
   observer.InfoLine(FromBig5(productId) + "重置OK.." + GeneralNumberText(rounded));
   return rounded;
 }

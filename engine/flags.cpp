@@ -1,16 +1,24 @@
 #include "engine/flags.h"
 
-#include "db/schema_contract.h"
-#include "settings/big5.h"
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace avgcost {
 
-const Flags& Flags::Get() {
-  using namespace contract;
-  static const Flags flags{ToBig5(kFlagPurchase),    ToBig5(kFlagPurchaseReturn),    ToBig5(kFlagAssemblyOutput),
-                           ToBig5(kFlagSalesDetail), ToBig5(kFlagSalesReturnDetail), ToBig5(kFlagSale),
-                           ToBig5(kFlagSaleReturn),  ToBig5(kFlagStoreSale),         ToBig5(kFlagStoreSaleDetail)};
-  return flags;
+std::span<const StoredKind> StoredKinds() {
+  static const std::vector<StoredKind> kinds = [] {
+    std::vector<StoredKind> out;
+    for (const MovementKind& kind : movement_kinds::kAll) out.push_back({kind, ToBig5(kind.flag)});
+    return out;
+  }();
+  return kinds;
+}
+
+const MovementKind& KindWriting(WriteTarget target) {
+  for (const MovementKind& kind : movement_kinds::kAll)
+    if (kind.target == target) return kind;
+  throw std::logic_error("No kind of movement writes the target " + std::to_string(static_cast<int>(target)));
 }
 
 }  // namespace avgcost

@@ -57,14 +57,17 @@ inline constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 // what the product wrote so far.
 struct WritesStopped {};
 
-// Runs the product's writes. An update leaves a row alone that already
-// holds the value, so an unchanged database is not written at all. The
+// Runs the product's writes. One query reads what the product's records
+// hold; only the cells that change are sent, a table's in one statement
+// per bundle of keys, and a row that already holds its value is left
+// alone, so an unchanged database gets no write statement at all. When a
+// bundle fails, its cells are sent one by one to find the row that fails
+// and raise that row's own error. The
 // product's daily averages are brought up to date: one row per date of
 // `writes`, none for other dates (an empty set removes them all). On
 // failure `failedRow` names the ledger row whose write failed (kNoRow: no
 // row of the ledger), and the error is raised. `stopRequested` is asked
-// between statements: a large product's writes are thousands of short
-// statements, and a stop must not wait for all of them.
+// between statements.
 void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
                         std::size_t& failedRow, const std::function<bool()>& stopRequested);
 

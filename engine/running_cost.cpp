@@ -6,12 +6,9 @@ namespace avgcost {
 
 RowClass ClassifyFlag(const Big5Text& text, bool isNull) {
   if (isNull) return RowClass::Other;
-  const Flags& f = Flags::Get();
   const std::string_view flag = text.Bytes();
-  if (flag.starts_with(f.purchase.Bytes())) {
-    return flag.starts_with(f.purchaseReturn.Bytes()) ? RowClass::PurchaseReturn : RowClass::Purchase;
-  }
-  if (flag.starts_with(f.assemblyOutput.Bytes())) return RowClass::AssemblyOutput;
+  for (const StoredKind& k : StoredKinds())
+    if (k.kind.match == MovementKind::Match::Leading && flag.starts_with(k.flag.Bytes())) return k.kind.rowClass;
   return RowClass::Other;
 }
 

@@ -1,4 +1,7 @@
 // History write-back into sales and store records, and the product master.
+#include <stdexcept>
+
+#include "engine/flags.h"
 #include "engine_fixture.h"
 
 namespace avgcost {
@@ -13,6 +16,15 @@ class WriteBackTest : public test::EngineTest {
   }
 };
 
+// Every record a write can go to has its one kind of movement; the daily
+// averages, written apart, have none, and asking for it raises.
+TEST(MovementKinds, EachWriteTargetHasItsKind) {
+  for (int t = static_cast<int>(WriteTarget::PurchaseLine); t <= static_cast<int>(WriteTarget::StoreSaleDetailHistory);
+       ++t)
+    EXPECT_EQ(KindWriting(static_cast<WriteTarget>(t)).target, static_cast<WriteTarget>(t)) << t;
+  EXPECT_THROW(KindWriting(WriteTarget::DayAverage), std::logic_error);
+}
+
 TEST_F(WriteBackTest, HistoryOffWritesOnlyTheProductMaster) {
   store.Product("P1", 10, 4);
   store.Sale("P1", "2024/01/02", "K1", 1, 9);
@@ -26,9 +38,9 @@ TEST_F(WriteBackTest, HistoryOffWritesOnlyTheProductMaster) {
 
 TEST_F(WriteBackTest, EachKindOfRecordGetsTheAverageOfItsMoment) {
   store.Product("P1", 10, 10);
-  store.Sale("P1", "2024/01/02", "K1", 1, 9);            // at 10
-  store.Purchase("P1", "2024/01/02", "K2", 9, 20);        // 9@10 + 9@20 -> 15
-  store.Sale("P1", "2024/01/02", "K3", 1, 9);             // at 15: the day's sales all end at 15
+  store.Sale("P1", "2024/01/02", "K1", 1, 9);       // at 10
+  store.Purchase("P1", "2024/01/02", "K2", 9, 20);  // 9@10 + 9@20 -> 15
+  store.Sale("P1", "2024/01/02", "K3", 1, 9);       // at 15: the day's sales all end at 15
   store.SaleReturn("P1", "2024/01/03", "K4", 1, 9);
   store.SaleDetail("P1", "P1", "2024/01/03", "K5", 1);
   store.SaleDetail("P1", "P1", "2024/01/03", "K6", 1, true);
@@ -50,10 +62,15 @@ TEST_F(WriteBackTest, EachKindOfRecordGetsTheAverageOfItsMoment) {
 
 TEST_F(WriteBackTest, FlagsMatchWholeAndByteForByte) {
   store.Product("P1", 10, 10);
-  store.Sale("P1", "2024/01/02", "K1", 1, 9, "銷貨  ");  // padded: counted, not written
+  store.Sale("P1", "2024/01/02", "K1", 1, 9, "銷貨  ");    // padded: counted, not written
   store.Sale("P1", "2024/01/03", "K2", 1, 9, "銷貨退回");  // a return's flag in the sales table
-  db.Insert("SAL_SUB", {{"PROD_ID", "P1"}, {"BILL_DATE", "2024/01/04"}, {"KEYINTIME", "K3"},
-                        {"FLAG", std::nullopt}, {"QTY", 1.0}, {"GIVE_QTY", 0.0}, {"AMT", 9.0}});
+  db.Insert("SAL_SUB", {{"PROD_ID", "P1"},
+                        {"BILL_DATE", "2024/01/04"},
+                        {"KEYINTIME", "K3"},
+                        {"FLAG", std::nullopt},
+                        {"QTY", 1.0},
+                        {"GIVE_QTY", 0.0},
+                        {"AMT", 9.0}});
   store.SaleReturn("P1", "2024/01/03", "K4", 1, 9);
   Run(History());
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST IS NOT NULL"), "0");
@@ -80,8 +97,9 @@ TEST_F(WriteBackTest, AProductThatFailsPartWayChangesNothingOfItsOwn) {
   for (int day = 1; day <= 6; ++day)
     store.Sale("P1", "2024/01/0" + std::to_string(day), "K" + std::to_string(day), 1, 9);
   db.Exec("CREATE EXCEPTION NO_FOURTH 'refused'");
-  db.Exec("CREATE TRIGGER SAL_SUB_NO_FOURTH FOR SAL_SUB BEFORE UPDATE AS BEGIN "
-          "IF (NEW.BILL_DATE = '2024/01/04') THEN EXCEPTION NO_FOURTH; END");
+  db.Exec(
+      "CREATE TRIGGER SAL_SUB_NO_FOURTH FOR SAL_SUB BEFORE UPDATE AS BEGIN "
+      "IF (NEW.BILL_DATE = '2024/01/04') THEN EXCEPTION NO_FOURTH; END");
   db.Exec("UPDATE PRODUCT SET AVG_COST = 1");
   Run(History());
   EXPECT_EQ(observer.errors, std::vector<std::string>{"P1.............銷貨,2024/01/04,數量:-1,金額:9"});

@@ -22,14 +22,16 @@ class WriteSetTest : public test::EngineTest {
     return o;
   }
 
-  // Every row written to a table the run writes is counted by a trigger of
-  // the test's own (a run switches off only the suite's seven).
+  // Every row written to a table the run writes is counted, with its
+  // product, by a trigger of the test's own (a run switches off only the
+  // suite's seven).
   void CountRowWrites() {
-    db.Exec("CREATE TABLE ROW_WRITES (TBL VARCHAR(31))");
+    db.Exec("CREATE TABLE ROW_WRITES (TBL VARCHAR(31), PROD VARCHAR(20))");
     for (const std::string table : kWrittenTables)
       if (Exists("RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + table + "'"))
         db.Exec("CREATE TRIGGER " + table + "_COUNTED FOR " + table +
-                " AFTER INSERT OR UPDATE OR DELETE AS BEGIN INSERT INTO ROW_WRITES VALUES ('" + table + "'); END");
+                " AFTER INSERT OR UPDATE OR DELETE AS BEGIN INSERT INTO ROW_WRITES VALUES ('" + table +
+                "', COALESCE(NEW.PROD_ID, OLD.PROD_ID)); END");
   }
   void StopCounting() {
     for (const std::string table : kWrittenTables)
@@ -106,11 +108,8 @@ TEST_F(WriteSetTest, ARerunOnUnchangedDataWritesNothing) {
   db.Exec("UPDATE INSTORAGE_SUB SET NET_COST = 30, AMT = 300 WHERE KEYINTIME = 'P2K1'");
   db.Exec("DELETE FROM ROW_WRITES");
   Run(History());
-  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM ROW_WRITES WHERE TBL <> 'INSTORAGE_SUB' AND TBL <> 'TEMP_DAYAVG' "
-                    "AND TBL <> 'PRODUCT' AND TBL NOT LIKE 'SAL%' AND TBL NOT LIKE 'POS%' "
-                    "AND TBL <> 'ASMPROD_TARSUB' AND TBL <> 'INSTORAGEBK_SUB'"),
-            "0");
-  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM ROW_WRITES WHERE TBL = 'PRODUCT'"), "1");  // P2 only
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM ROW_WRITES WHERE PROD IS DISTINCT FROM 'P2'"), "0");  // no row of P1
+  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM ROW_WRITES WHERE TBL = 'PRODUCT'"), "1");
 }
 
 // The work table ends as if emptied before the run: one row per date for
