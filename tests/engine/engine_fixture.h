@@ -28,6 +28,15 @@ class EngineTest : public ::testing::Test {
     return run.Run(options);
   }
 
+  // ResetRun::kLargeProductRows sales of `id` on one day, each its own
+  // document: a large product.
+  void LargeProductSales(const std::string& id) {
+    db.Exec(
+        "INSERT INTO SAL_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, AMT) "
+        "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99) "
+        "SELECT '" + id + "', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
+  }
+
   double Avg(const std::string& id) { return db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = '" + id + "'"); }
 
   TestDatabase db;

@@ -23,10 +23,7 @@ class OpenGroupTest : public test::EngineTest {
     for (const std::string id : {"A1", "A2"}) store.Product(id, 1, 1);
     store.Product("Z9", 20000, 2);
     store.Product("ZZ", 1, 1);
-    db.Exec(
-        "INSERT INTO SAL_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, AMT) "
-        "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99) "
-        "SELECT 'Z9', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
+    LargeProductSales("Z9");
     db.Exec("UPDATE PRODUCT SET AVG_COST = 5");
   }
   std::string RunAttachment() {
