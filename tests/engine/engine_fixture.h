@@ -34,7 +34,8 @@ class EngineTest : public ::testing::Test {
     db.Exec(
         "INSERT INTO SAL_SUB (PROD_ID, BILL_DATE, KEYINTIME, FLAG, QTY, GIVE_QTY, AMT) "
         "WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 99) "
-        "SELECT '" + id + "', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
+        "SELECT '" +
+        id + "', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
   }
 
   double Avg(const std::string& id) { return db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = '" + id + "'"); }

@@ -96,27 +96,48 @@ TEST_F(OpenGroupTest, ALostConnectionAtTheCommitBeforeALargeProduct) {
 }
 
 // A stop that comes once a large product's ledger is walked, as its writes
-// begin: the product is undone, not written to the end and kept.
+// begin: the product is undone, not written to the end and kept; embedded
+// and through the server alike.
 TEST_F(OpenGroupTest, AStopAsALargeProductsWritesBeginUndoesIt) {
   SmallThenLarge();
-  struct StopAtFirstCommit : test::RecordingObserver {
-    ResetRun* run = nullptr;
-    void Committing(std::size_t) override { run->RequestStop(); }
-  } stopper;
-  ResetRun run(db.Conn(), stopper, 0, [] { return CalendarDate{2024, 3, 3}; });
-  stopper.run = &run;
-  run.SetCommitInterval(std::chrono::milliseconds::max());
-  ResetOptions o = Full();
-  o.historyOn = true;
-  const RunSummary summary = run.Run(o);
-  EXPECT_EQ(summary.end, RunEnd::Stopped);
-  EXPECT_EQ(summary.productsDone, 2u);
-  EXPECT_DOUBLE_EQ(Avg("A1"), 1);
-  EXPECT_DOUBLE_EQ(Avg("Z9"), 5);  // undone
-  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST IS NOT NULL AND AVG_COST <> 0"), "0");
-  EXPECT_EQ(db.Text("SELECT COUNT(*) FROM TEMP_DAYAVG WHERE PROD_ID = 'Z9'"), "0");
-  EXPECT_EQ(stopper.info.back(), "stopped after 2 of 4 products");
-  EXPECT_TRUE(stopper.errors.empty());
+  for (const bool server : {false, true}) {
+    SCOPED_TRACE(server ? "through the server" : "embedded");
+    ConnectionSettings settings = db.Settings();
+    if (server) {
+      ASSERT_FALSE(test::ServerPassword().empty()) << "no test server: run scripts/test-server.sh";
+      db.Exec("UPDATE PRODUCT SET AVG_COST = 5");  // as before the embedded run
+      db.Exec("DELETE FROM TEMP_DAYAVG");
+      db.Disconnect();  // the server takes the file from here on
+      settings.database = test::ServerDatabase(db.Path());
+      settings.userName = "SYSDBA";
+      settings.password = test::ServerPassword();
+    }
+    struct StopAtFirstCommit : test::RecordingObserver {
+      ResetRun* run = nullptr;
+      void Committing(std::size_t) override { run->RequestStop(); }
+    } stopper;
+    RunSummary summary;
+    {
+      Connection connection(settings);
+      ResetRun run(connection, stopper, 0, [] { return CalendarDate{2024, 3, 3}; });
+      stopper.run = &run;
+      run.SetCommitInterval(std::chrono::milliseconds::max());
+      ResetOptions o = Full();
+      o.historyOn = true;
+      summary = run.Run(o);
+    }
+    EXPECT_EQ(summary.end, RunEnd::Stopped);
+    EXPECT_EQ(summary.productsDone, 2u);
+    Connection check(settings);
+    auto text = [&](const std::string& sql) { return FromBig5(test::AllRows(check, sql).at(0).at(0).AsText()); };
+    EXPECT_EQ(text("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'A1'"), "1");
+    EXPECT_EQ(text("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'Z9'"), "5");  // undone
+    EXPECT_EQ(text("SELECT COUNT(*) FROM SAL_SUB WHERE AVG_COST IS NOT NULL AND AVG_COST <> 0"), "0");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM TEMP_DAYAVG WHERE PROD_ID = 'Z9'"), "0");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
+    EXPECT_EQ(stopper.info.back(), "stopped after 2 of 4 products");
+    EXPECT_TRUE(stopper.errors.empty());
+  }
 }
 
 // Through the server: the answer to the last commit never comes back. The
