@@ -81,7 +81,7 @@ class CuttingProxy {
         fds.push_back({p.server, POLLIN, 0});
       }
       if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-      if (fds[0].revents & POLLIN) Accept();
+      // The pairs polled first: a new pair's sockets were not polled yet.
       for (std::size_t i = 0; i < pairs_.size();) {
         Pair& p = pairs_[i];
         const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
@@ -114,6 +114,7 @@ class CuttingProxy {
                     fds.begin() + 3 + 2 * static_cast<std::ptrdiff_t>(i));
         }
       }
+      if (fds[0].revents & POLLIN) Accept();
     }
   }
 
