@@ -247,6 +247,7 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
 
   // Whole products are committed together (NextGroupLength).
+  const bool embedded = IsEmbeddedDatabase(connection_.Settings().database);
   std::chrono::milliseconds interval = commitInterval_.value_or(kShortestGroup);
   OpenGroup group(connection_, observer_, summary, keptDays_, preview_ ? nullptr : &commitMark_, preview_,
                   kLockWaitSeconds);
@@ -269,7 +270,7 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
         group.Commit();
         groupStart = std::chrono::steady_clock::now();
         if (!commitInterval_)
-          interval = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now));
+          interval = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now), embedded);
       } else {
         group.ShowDone();
       }
@@ -289,16 +290,13 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   group.Commit(true);
 }
 
-std::chrono::milliseconds ResetRun::NextGroupLength(std::chrono::milliseconds commit) {
+std::chrono::milliseconds ResetRun::NextGroupLength(std::chrono::milliseconds commit, bool embedded) {
   // A commit writes every page its group changed, and a group's products
   // are spread over the file, so a commit costs more as the file grows: a
   // group lasts ten times as long as the last commit took, which keeps the
-  // commits under a tenth of the run. But the products' lines wait for the
-  // commit, and the operator watches them: the group and its commit stay
-  // within kLinesWithin. (Short groups also keep the rows other programs
-  // of a live database may wait for.)
-  return std::clamp(std::min(commit * 10, kLinesWithin - std::min(commit, kLinesWithin)), kShortestGroup,
-                    kLongestGroup);
+  // commits under a tenth of the run. Through a server, where other
+  // programs may wait for the rows a group holds, groups stay shorter.
+  return std::clamp(commit * 10, kShortestGroup, embedded ? kLongestEmbeddedGroup : kLongestServerGroup);
 }
 
 std::string ResetRun::LostConnectionCause(const std::exception& e) const {

@@ -60,15 +60,14 @@ class ResetRun {
   // Whole products are committed together once this much time has gone
   // into them since the last commit (zero: after every product; max: once
   // at the end of the loop). By default a group lasts ten times as long as
-  // the last commit took, within the bounds below, and short enough that a
-  // product's lines reach the logs within kLinesWithin of its walk, commit
-  // included: a killed run loses at most its last group.
+  // the last commit took, within the bounds below: a killed run loses at
+  // most its last group.
   void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
   static constexpr std::chrono::milliseconds kShortestGroup{500};
-  static constexpr std::chrono::milliseconds kLinesWithin{5000};
-  static constexpr std::chrono::milliseconds kLongestGroup{4000};
+  static constexpr std::chrono::milliseconds kLongestEmbeddedGroup{30000};
+  static constexpr std::chrono::milliseconds kLongestServerGroup{5000};
   // The group's length after a commit that took `commit`.
-  static std::chrono::milliseconds NextGroupLength(std::chrono::milliseconds commit);
+  static std::chrono::milliseconds NextGroupLength(std::chrono::milliseconds commit, bool embedded);
 
   // How long a product waits for a row another transaction holds before
   // the run says so and tries the product again.

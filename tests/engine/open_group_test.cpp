@@ -52,20 +52,21 @@ TEST(ProductGroupTest, OperationsWithoutAProductInProgressRaise) {
   EXPECT_EQ(out.errors, (Lines{"P1 failed", "P2 failed"}));
 }
 
-// A group and the commit after it stay within the time a product's lines
-// may wait, and a slow commit leaves groups short rather than long.
-TEST(GroupLength, AGroupAndItsCommitStayWithinTheLiveLogsBound) {
+// A group lasts ten times its last commit, within its bounds: shorter
+// through a server, where other programs may wait for its rows.
+TEST(GroupLength, TenTimesTheLastCommitWithinItsBounds) {
   using ms = std::chrono::milliseconds;
-  const std::pair<ms, ms> cases[] = {
-      {ms(0), ms(500)},     {ms(100), ms(1000)}, {ms(300), ms(3000)}, {ms(1000), ms(4000)},
-      {ms(2000), ms(3000)}, {ms(4400), ms(600)}, {ms(6000), ms(500)},
+  struct Case {
+    ms commit;
+    bool embedded;
+    ms group;
   };
-  for (const auto& [commit, group] : cases) {
-    EXPECT_EQ(ResetRun::NextGroupLength(commit), group) << commit.count();
-    if (commit <= ms(4500)) {
-      EXPECT_LE(group + commit, ResetRun::kLinesWithin) << commit.count();
-    }
-  }
+  const Case cases[] = {
+      {ms(0), true, ms(500)},      {ms(100), true, ms(1000)},  {ms(2000), true, ms(20000)},
+      {ms(6000), true, ms(30000)}, {ms(100), false, ms(1000)}, {ms(2000), false, ms(5000)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ResetRun::NextGroupLength(c.commit, c.embedded), c.group) << c.commit.count() << " " << c.embedded;
 }
 
 // The connection goes at the commit made for a large product: the products
