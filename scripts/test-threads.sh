@@ -18,8 +18,11 @@ engine_folders_make
 trap engine_folders_remove EXIT
 
 # The Firebird client and engine are not built with ThreadSanitizer: what
-# happens inside them is not seen, only our own threads' use of them.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt"
+# happens inside them is not seen, only our own threads' use of them. Its
+# lock-order checker is off: the engine holds more locks at once (creating
+# a database) than the checker can count, and ends the program there; the
+# races are what this stage is for.
+export TSAN_OPTIONS="halt_on_error=1 detect_deadlocks=0 suppressions=$PWD/scripts/tsan-suppressions.txt"
 # Address space randomisation beyond what ThreadSanitizer maps is switched
 # off for its programs where the kernel allows it.
 # Each program has 600 s: one that hangs is stopped (SIGTERM, then SIGKILL).
