@@ -126,6 +126,7 @@ SecretBytes BuildDpb(const ConnectionSettings& s, bool create, std::uint32_t cac
   // File names are UTF-8 whatever the process locale says.
   dpb->insertTag(&status, isc_dpb_utf8_filename);
   if (create) dpb->insertInt(&status, isc_dpb_page_size, 8192);
+  if (s.forcedWrites) dpb->insertInt(&status, isc_dpb_force_write, *s.forcedWrites ? 1 : 0);
   // The embedded engine takes the cache size from its configuration only
   // (isc_dpb_num_buffers is ignored), and only when it opens the file first.
   if (cachePages != 0)
