@@ -68,6 +68,7 @@ void TerminalObserver::StocktakeCleared() {
 void TerminalObserver::ProgressMax(std::size_t max) {
   max_ = max;
   done_ = 0;
+  kept_ = 0;
   start_ = std::chrono::steady_clock::now();
   estimate_.Start(max, 0);
 }
@@ -82,12 +83,19 @@ void TerminalObserver::ProgressStep() {
   DrawBar();
 }
 
+// The product lines come with their group's commit; the bar says how many
+// of the walked products the database holds so far, so a terminal that
+// shows no line for a while still shows the run moving.
+void TerminalObserver::ProductFinished(const ProductResult& /*result*/) { ++kept_; }
+
 void TerminalObserver::DrawBar() {
   const int width = 30;
   int filled = max_ ? static_cast<int>(width * done_ / max_) : width;
   std::string bar(filled, '#');
   bar.resize(width, '.');
-  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + ProgressText(estimate_.Figures()));
+  std::string text = ProgressText(estimate_.Figures());
+  if (kept_ < done_) text += "  kept " + std::to_string(kept_);
+  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + text);
 }
 
 }  // namespace avgcost

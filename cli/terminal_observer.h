@@ -24,6 +24,7 @@ class TerminalObserver : public RunObserver {
   void ProgressMax(std::size_t max) override;
   void ProgressStep() override;
   void StocktakeCleared() override;
+  void ProductFinished(const ProductResult& result) override;
 
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
@@ -50,6 +51,7 @@ class TerminalObserver : public RunObserver {
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;
+  std::size_t kept_ = 0;  // products whose commit came (their lines are out)
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   ProgressEstimate estimate_;
