@@ -247,7 +247,6 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
 
   // Whole products are committed together (NextGroupLength).
-  const bool embedded = IsEmbeddedDatabase(connection_.Settings().database);
   std::chrono::milliseconds interval = commitInterval_.value_or(kShortestGroup);
   OpenGroup group(connection_, observer_, summary, keptDays_, preview_ ? nullptr : &commitMark_, preview_,
                   kLockWaitSeconds);
@@ -270,7 +269,7 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
         group.Commit();
         groupStart = std::chrono::steady_clock::now();
         if (!commitInterval_)
-          interval = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now), embedded);
+          interval = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now));
       } else {
         group.ShowDone();
       }
@@ -290,13 +289,16 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   group.Commit(true);
 }
 
-std::chrono::milliseconds ResetRun::NextGroupLength(std::chrono::milliseconds commit, bool embedded) {
+std::chrono::milliseconds ResetRun::NextGroupLength(std::chrono::milliseconds commit) {
   // A commit writes every page its group changed, and a group's products
   // are spread over the file, so a commit costs more as the file grows: a
   // group lasts ten times as long as the last commit took, which keeps the
-  // commits under a tenth of the run. Through a server, where other
-  // programs may wait for the rows a group holds, groups stay shorter.
-  return std::clamp(commit * 10, kShortestGroup, embedded ? kLongestEmbeddedGroup : kLongestServerGroup);
+  // commits under a tenth of the run. The same through a server: its
+  // groups of at most 5 s wrote 16 times the file's pages at 16,000
+  // products and made the run 5.5 times as long as embedded. The lines of
+  // a group's products are shown as waiting meanwhile, so the length of a
+  // group no longer holds the operator's log back.
+  return std::clamp(commit * 10, kShortestGroup, kLongestGroup);
 }
 
 std::string ResetRun::LostConnectionCause(const std::exception& e) const {

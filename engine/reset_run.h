@@ -64,10 +64,9 @@ class ResetRun {
   // most its last group.
   void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
   static constexpr std::chrono::milliseconds kShortestGroup{500};
-  static constexpr std::chrono::milliseconds kLongestEmbeddedGroup{30000};
-  static constexpr std::chrono::milliseconds kLongestServerGroup{5000};
+  static constexpr std::chrono::milliseconds kLongestGroup{30000};
   // The group's length after a commit that took `commit`.
-  static std::chrono::milliseconds NextGroupLength(std::chrono::milliseconds commit, bool embedded);
+  static std::chrono::milliseconds NextGroupLength(std::chrono::milliseconds commit);
 
   // How long a product waits for a row another transaction holds before
   // the run says so and tries the product again.

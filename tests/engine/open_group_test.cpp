@@ -52,21 +52,13 @@ TEST(ProductGroupTest, OperationsWithoutAProductInProgressRaise) {
   EXPECT_EQ(out.errors, (Lines{"P1 failed", "P2 failed"}));
 }
 
-// A group lasts ten times its last commit, within its bounds: shorter
-// through a server, where other programs may wait for its rows.
+// A group lasts ten times its last commit, within its bounds, embedded or
+// through a server.
 TEST(GroupLength, TenTimesTheLastCommitWithinItsBounds) {
   using ms = std::chrono::milliseconds;
-  struct Case {
-    ms commit;
-    bool embedded;
-    ms group;
-  };
-  const Case cases[] = {
-      {ms(0), true, ms(500)},      {ms(100), true, ms(1000)},  {ms(2000), true, ms(20000)},
-      {ms(6000), true, ms(30000)}, {ms(100), false, ms(1000)}, {ms(2000), false, ms(5000)},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ResetRun::NextGroupLength(c.commit, c.embedded), c.group) << c.commit.count() << " " << c.embedded;
+  const std::pair<ms, ms> cases[] = {
+      {ms(0), ms(500)}, {ms(100), ms(1000)}, {ms(2000), ms(20000)}, {ms(6000), ms(30000)}};
+  for (const auto& [commit, group] : cases) EXPECT_EQ(ResetRun::NextGroupLength(commit), group) << commit.count();
 }
 
 // The connection goes at the commit made for a large product: the products
