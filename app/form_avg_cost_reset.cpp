@@ -30,6 +30,7 @@
 #include "app/progress_caption.h"
 #include "app/qt_text.h"
 #include "app/radio_group.h"
+#include "app/remembered_view.h"
 #include "app/run_controller.h"
 #include "app/run_records.h"
 #include "app/window_fonts.h"
@@ -53,6 +54,7 @@ namespace {
 
 const QColor kPanelColour(255, 255, 128);  // light yellow
 const QString kWindowTitle = QStringLiteral("平均成本重置作業");
+const QString kGeometryKey = QStringLiteral("window/geometry");
 // Alt and the letter works each button.
 const QString kRunCaption = QStringLiteral("確認重置(&R)");
 
@@ -135,6 +137,7 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   move(355, 103);
   resize(543, 390);
   SetMinimumToTheDesign();
+  RestoreGeometry(this, kGeometryKey);  // where the operator left it last
   FormCreate();
   // The last run's report on this database, from this program or the
   // batch, until a run here gives a new one.
@@ -224,6 +227,10 @@ QWidget* TFormAvgCostReSet::BuildLogsPanel() {
   costChangeTab_->SetLogsFolder(LogsFolder(environment_.folder));
   AddErrorActions(tabSheet2);
   pageControl1_->addTab(costChangeTab_, tr("Cost changes"));
+  // The products that need attention counted on the tab, seen from any page.
+  connect(costChangeTab_, &CostChangeTab::AttentionCounted, this, [this](int count) {
+    pageControl1_->setTabText(pageControl1_->indexOf(costChangeTab_), CostChangeTab::Caption(count));
+  });
   pageControl1_->setCurrentIndex(0);
   logs->addWidget(pageControl1_, 1);
   progressBar1_ = new QProgressBar(panel2_);
@@ -483,6 +490,7 @@ void TFormAvgCostReSet::closeEvent(QCloseEvent* event) {
     return;
   }
   FormClose();
+  RememberGeometry(this, kGeometryKey);
   event->accept();
 }
 

@@ -30,7 +30,7 @@ double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5T
       holds = !runner.FieldIsNull(0) && runner.FieldValue("AVG_COST") == rounded;
     });
     if (!holds)
-      InContext("updating the product master", [&] {
+      InWriteStep("updating the product master", [&] {
         runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
                         " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
                        {{"AVG_COST", rounded}, {"PROD_ID", productId}});
