@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/elided_label.h"
 #include "engine/cost_report.h"
 #include "engine/kept_report.h"
 #include "settings/output_file.h"
@@ -24,7 +25,7 @@ class QTableWidget;
 
 namespace avgcost {
 
-class ElidedLabel;
+
 class ProductCostChart;
 
 class CostChangeTab : public QWidget {
