@@ -257,11 +257,12 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
       if (!column.label) continue;
       QTableWidgetItem* item = nullptr;
       if (c == Outcome) {
-        // The outcome in the window's words, with the message beside it.
+        // The outcome in the window's words, with the cause's lead beside
+        // it; the whole cause, details too, where the pointer rests.
         QString outcome = OutcomeLabel(p.outcome);
-        if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
+        if (!p.message.empty()) outcome += QStringLiteral(": ") + CauseLead(FromUtf8(p.message));
         item = new QTableWidgetItem(outcome);
-        item->setToolTip(FromUtf8(p.message));
+        item->setToolTip(OperatorLine(FromUtf8(p.message)));
         item->setData(kOutcomeRole, static_cast<int>(p.outcome));
       } else if (column.kind == ReportColumnKind::Text) {
         item = new QTableWidgetItem(FromUtf8(column.text(row)));
