@@ -7,14 +7,20 @@
 #include <functional>
 #include <string>
 
+#include "cli/terminal_texts.h"
 #include "engine/run_observer.h"
 #include "engine/run_progress.h"
 
 namespace avgcost {
 
+// The bar's words: "400/1797  133.5/s  left 0:10  spent 0:03", or
+// "estimating..." while the rate settles, in the language of `texts`.
+std::string BarText(const ProgressFigures& figures, const TerminalTexts& texts);
+
 class TerminalObserver : public RunObserver {
  public:
-  TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar);
+  // The lines in the language `texts` speaks.
+  TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar, TerminalTexts texts = TerminalTexts(false));
   ~TerminalObserver() override;
 
   void InfoLine(const std::string& line) override;
@@ -45,6 +51,7 @@ class TerminalObserver : public RunObserver {
 
   std::FILE* out_;
   std::FILE* err_;
+  TerminalTexts texts_;
   bool outGone_ = false, errGone_ = false, dropInfo_ = false, pageCache_ = false;
   std::function<void()> onOutputGone_;
   bool bar_;
