@@ -597,6 +597,8 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   runOptions_ = options;
   running_ = true;
   runStart_ = std::chrono::steady_clock::now();
+  // The closing steps took about as long last time: the estimate counts them.
+  closingSeconds_ = LastClosingSeconds(LogsFolder(environment_.folder)).value_or(0);
   // The options the run uses, whatever is shown: 歷史更動 hides with F1.
   AppendInfo(RunOptionsText(options));
   SetInputBlocked(true);
@@ -798,6 +800,7 @@ void TFormAvgCostReSet::SetProgressMax(qsizetype max) {
   progressTotal_ = static_cast<std::size_t>(max);
   progressStart_ = std::chrono::steady_clock::now();
   estimate_.Start(progressTotal_, 0);
+  estimate_.SetClosingSeconds(closingSeconds_);
   inLoop_ = max > 0;
   if (max == 0) {
     // Said before the closing steps, so "成本重置完成...!" is not taken for
@@ -824,7 +827,7 @@ void TFormAvgCostReSet::ShowCommitting(qsizetype /*count*/) {
 
 void TFormAvgCostReSet::ShowClosing() {
   inLoop_ = false;
-  if (!controller_->StopRequested()) progressBar1_->setFormat(tr("finishing..."));
+  if (!controller_->StopRequested()) progressBar1_->setFormat(ClosingCaption(closingSeconds_));
   titlePercent_ = 100;
   UpdateTitle();
   // The closing steps always run to their end: nothing is left to stop.

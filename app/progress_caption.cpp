@@ -17,6 +17,14 @@ QString ProgressCaption(const ProgressFigures& f) {
       .arg(done, total, locale.toString(f.perSecond, 'f', 1), QString::fromStdString(ClockText(f.secondsLeft)), spent);
 }
 
+QString ClosingCaption(double lastClosingSeconds) {
+  const QString finishing = QCoreApplication::translate("avgcost::TFormAvgCostReSet", "finishing...");
+  const long seconds = static_cast<long>(lastClosingSeconds + 0.5);
+  if (seconds < 1) return finishing;
+  return QCoreApplication::translate("avgcost::ProgressCaption", "%1 about %2")
+      .arg(finishing, QString::fromStdString(ClockText(seconds)));
+}
+
 QString ProgressEndCaption(std::size_t done, std::size_t total, long seconds) {
   const QLocale locale;
   return QCoreApplication::translate("avgcost::ProgressCaption", "%1 / %2 products  done in %3")

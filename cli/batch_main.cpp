@@ -132,6 +132,8 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   TerminalObserver terminal(out, err, !batch.quiet && isatty(fileno(err)) != 0, texts);
   terminal.OnOutputGone([] { stop_signals::Request(); });
   terminal.ShowPageCache(batch.verbose);
+  // The day's log says how long the last run's closing steps took.
+  terminal.SetClosingSeconds(LastClosingSeconds(LogsFolder(SuiteFolder())).value_or(0));
   if (csvToOut || batch.quiet) terminal.DropInfoLines();
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done

@@ -83,6 +83,7 @@ void TerminalObserver::ProgressMax(std::size_t max) {
   done_ = 0;
   start_ = std::chrono::steady_clock::now();
   estimate_.Start(max, 0);
+  estimate_.SetClosingSeconds(closingSeconds_);
 }
 
 void TerminalObserver::ProgressStep() {

@@ -31,6 +31,8 @@ class TerminalObserver : public RunObserver {
   void ProgressStep() override;
   void StocktakeCleared() override;
 
+  // Seconds the closing steps took last time, counted in the time left.
+  void SetClosingSeconds(double seconds) { closingSeconds_ = seconds; }
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
   // The information log is not printed (standard output carries a report,
@@ -57,6 +59,7 @@ class TerminalObserver : public RunObserver {
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;
+  double closingSeconds_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   ProgressEstimate estimate_;

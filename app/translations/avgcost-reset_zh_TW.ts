@@ -374,6 +374,10 @@ average cost %6</source>
 <context>
     <name>avgcost::ProgressCaption</name>
     <message>
+        <source>%1 about %2</source>
+        <translation>%1 約 %2</translation>
+    </message>
+    <message>
         <source>%1 / %2 products  estimating...  spent %3</source>
         <translation>%1 / %2 件商品  計算中...  已用 %3</translation>
     </message>
