@@ -8,15 +8,15 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QLocale>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -302,9 +302,8 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
 
 QString CostChangeTab::Caption(int attentionCount) {
   // The window's own words: the page was added by this window.
-  return attentionCount == 0
-             ? QCoreApplication::translate("avgcost::TFormAvgCostReSet", "Cost changes")
-             : tr("Cost changes (%1 need attention)").arg(QLocale().toString(attentionCount));
+  return attentionCount == 0 ? QCoreApplication::translate("avgcost::TFormAvgCostReSet", "Cost changes")
+                             : tr("Cost changes (%1 need attention)").arg(QLocale().toString(attentionCount));
 }
 
 void CostChangeTab::MarkAttention() {
@@ -482,8 +481,8 @@ void CostChangeTab::AskAndSave() {
     if (ask.clickedButton() != onlyShown && ask.clickedButton() != all) return;
     shownOnly = ask.clickedButton() == onlyShown;
   }
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save the cost changes"), DefaultCsvPath(),
-                                                    QStringLiteral("CSV (*.csv)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Save the cost changes"), DefaultCsvPath(), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (!SaveCsv(path, shownOnly)) QMessageBox::critical(this, windowTitle(), error_);
 }

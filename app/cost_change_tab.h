@@ -25,7 +25,6 @@ class QTableWidget;
 
 namespace avgcost {
 
-
 class ProductCostChart;
 
 class CostChangeTab : public QWidget {

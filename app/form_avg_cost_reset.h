@@ -150,7 +150,7 @@ class TFormAvgCostReSet : public QWidget {
   std::size_t progressTotal_ = 0;
   ProgressEstimate estimate_;
   double closingSeconds_ = 0;  // the last run's closing steps, from the day's log
-  bool inLoop_ = false;  // the product loop runs: the bar shows its figures
+  bool inLoop_ = false;        // the product loop runs: the bar shows its figures
   QTimer* progressTimer_ = nullptr;
   ResetOptions runOptions_;
   QString databaseName_;

@@ -116,9 +116,12 @@ namespace {
 // The write steps a product's cause may name as refused, in the
 // operator's words.
 const std::pair<const char*, const char*> kRefusedSteps[] = {
-    {"updating the product master", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The product master's update was refused")},
-    {"updating the purchase line", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The purchase line's update was refused")},
-    {"updating the assembly line", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The assembly line's update was refused")},
+    {"updating the product master",
+     QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The product master's update was refused")},
+    {"updating the purchase line",
+     QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The purchase line's update was refused")},
+    {"updating the assembly line",
+     QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The assembly line's update was refused")},
     {"writing the history cost", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The history cost's write was refused")},
     {"writing the daily average", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The daily average's write was refused")},
 };

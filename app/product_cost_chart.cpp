@@ -3,10 +3,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
-#include <QLocale>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QLocale>
 #include <QScatterSeries>
 #include <QShortcut>
 #include <QToolButton>

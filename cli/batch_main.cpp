@@ -59,9 +59,10 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, int failu
     return {kExitStopped,
             texts.Say("avgcost-batch: stopped on request before the first product; triggers are active.\n")};
   if (summary.stopped())
-    return {kExitStopped,
-            Format(texts.Say("avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n"),
-                   summary.productsDone, summary.products)};
+    return {
+        kExitStopped,
+        Format(texts.Say("avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n"),
+               summary.productsDone, summary.products)};
   return {summary.productsFailed ? kExitProductsFailed : kExitOk,
           Format(texts.Say("avgcost-batch: %zu products, %zu failed.\n"), summary.products, summary.productsFailed)};
 }

@@ -125,8 +125,7 @@ std::string TerminalTexts::Cause(const std::string& cause, std::string_view inde
     const std::string rest = cause.substr(lead.size());
     const std::size_t at = rest.find(kCauseDetails);
     text = std::string(Say(words)) + (chinese_ ? "：" : ": ") + rest.substr(0, at);
-    if (at != std::string::npos)
-      text += "\n" + std::string(Say("details: ")) + rest.substr(at + kCauseDetails.size());
+    if (at != std::string::npos) text += "\n" + std::string(Say("details: ")) + rest.substr(at + kCauseDetails.size());
     break;
   }
   std::string indented;

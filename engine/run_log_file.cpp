@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "settings/output_file.h"
 #include "settings/text.h"

@@ -115,8 +115,8 @@ void WriteFit::Fits(const char* context, const Column& column, double number) {
       return;
   }
   if (!fits)
-    throw WriteRefused(std::string(context) + " was refused: the cost " + GeneralNumberText(number) + " is beyond the range of " +
-                       column.name);
+    throw WriteRefused(std::string(context) + " was refused: the cost " + GeneralNumberText(number) +
+                       " is beyond the range of " + column.name);
 }
 
 void WriteFit::Check(const Big5Text& productId, const ProductWrites& writes, std::size_t& failedRow) const {

@@ -162,8 +162,8 @@ TEST_F(CostChangeDetails, TheSortArrowPointsUpWhileTheSmallestIsOnTop) {
 
 TEST_F(CostChangeDetails, TheChartSaysTheRowUnderThePointer) {
   const QList<QPointF> points{{0, 5}, {100, 6}, {100, 9}, {200, 7}};
-  const std::pair<QPointF, int> cases[] = {
-      {{-50, 0}, 0}, {{40, 100}, 0}, {{90, 6.2}, 1}, {{100, 8.5}, 2}, {{160, 0}, 3}, {{999, 9}, 3}};
+  const std::pair<QPointF, int> cases[] = {{{-50, 0}, 0},   {{40, 100}, 0}, {{90, 6.2}, 1},
+                                           {{100, 8.5}, 2}, {{160, 0}, 3},  {{999, 9}, 3}};
   for (const auto& [at, nearest] : cases) EXPECT_EQ(NearestPoint(points, at), nearest) << at.x() << "," << at.y();
   EXPECT_EQ(NearestPoint({}, {0, 0}), -1);
 

@@ -95,7 +95,8 @@ TEST(OperatorTexts, ARefusedWriteLeadsWithItsStepAndTheDatabasesReason) {
       "(gds 335544517, SQLSTATE HY000)";
   const std::string locked = std::string("updating the product master was refused: 成本已由稽核鎖定 | ") + details;
   const LineCase cases[] = {
-      {locked.c_str(), "更新商品主檔被拒：成本已由稽核鎖定", "The product master's update was refused: 成本已由稽核鎖定"},
+      {locked.c_str(), "更新商品主檔被拒：成本已由稽核鎖定",
+       "The product master's update was refused: 成本已由稽核鎖定"},
       {"writing the history cost was refused: the cost 500 is beyond the range of SAL_SUB.AVG_COST",
        "寫入歷史成本被拒：成本 500 超出 SAL_SUB.AVG_COST 的範圍",
        "The history cost's write was refused: the cost 500 is beyond the range of SAL_SUB.AVG_COST"},

@@ -110,11 +110,11 @@ TEST_F(BatchTest, TheTerminalSpeaksTheLocalesLanguage) {
     std::string firstLine, cause, details, closing;
   };
   const LocaleCase cases[] = {
-      {"zh_TW.UTF-8", "停用庫存觸發程序...\n", "\n    原因：寫入每日平均成本被拒：成本已由稽核鎖定\n",
-       "        詳細：", "avgcost-batch：共 2 件商品，失敗 1 件。\n"},
+      {"zh_TW.UTF-8", "停用庫存觸發程序...\n", "\n    原因：寫入每日平均成本被拒：成本已由稽核鎖定\n", "        詳細：",
+       "avgcost-batch：共 2 件商品，失敗 1 件。\n"},
       {"C.UTF-8", "switching the stock triggers off\n",
-       "\n    cause: The daily average's write was refused: 成本已由稽核鎖定\n", "        details: ",
-       "avgcost-batch: 2 products, 1 failed.\n"},
+       "\n    cause: The daily average's write was refused: 成本已由稽核鎖定\n",
+       "        details: ", "avgcost-batch: 2 products, 1 failed.\n"},
   };
   for (const LocaleCase& c : cases) {
     SCOPED_TRACE(c.locale);

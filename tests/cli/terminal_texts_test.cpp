@@ -61,7 +61,7 @@ TEST(TerminalTexts, TheLocaleIsTheMessagesOne) {
     bool chinese;
   };
   const Case cases[] = {{"", "", "zh_TW.UTF-8", true},     {"", "", "C.UTF-8", false},
-                        {"", "zh_HK.UTF-8", "C", true},     {"C.UTF-8", "zh_TW.UTF-8", "zh_TW.UTF-8", false},
+                        {"", "zh_HK.UTF-8", "C", true},    {"C.UTF-8", "zh_TW.UTF-8", "zh_TW.UTF-8", false},
                         {"zh_TW.BIG5", "", "en_US", true}, {"", "", "", false}};
   for (const Case& c : cases) {
     setenv("LC_ALL", c.all, 1);

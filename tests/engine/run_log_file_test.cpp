@@ -134,7 +134,7 @@ TEST_F(RunLogFileTest, TheClosingStepsTimeIsKeptForTheNextRunsEstimate) {
       << "=== 2026-01-02 10:00:00 closing steps took 12.5 s\n=== 2026-01-02 11:00:00 run ended: complete\n";
   std::ofstream(logs / "avgcost-reset-2026-01-03.log")
       << "=== 2026-01-03 10:00:00 closing steps took 3.0 s\n"
-      << "P1 closing steps took 99 s\n"                          // not the log's own line
+      << "P1 closing steps took 99 s\n"  // not the log's own line
       << "=== 2026-01-03 11:00:00 closing steps took 4.5 s\n"
       << "=== 2026-01-03 12:00:00 closing steps took soon s\n";  // unreadable
   std::ofstream(logs / "avgcost-reset-2026-01-04.log") << "=== 2026-01-04 10:00:00 run started\n";
