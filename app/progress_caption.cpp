@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <cmath>
 
 namespace avgcost {
 
@@ -18,8 +19,8 @@ QString ProgressCaption(const ProgressFigures& f) {
 }
 
 QString ClosingCaption(double lastClosingSeconds) {
-  const QString finishing = QCoreApplication::translate("avgcost::TFormAvgCostReSet", "finishing...");
-  const long seconds = static_cast<long>(lastClosingSeconds + 0.5);
+  QString finishing = QCoreApplication::translate("avgcost::TFormAvgCostReSet", "finishing...");
+  const long seconds = std::lround(lastClosingSeconds);
   if (seconds < 1) return finishing;
   return QCoreApplication::translate("avgcost::ProgressCaption", "%1 about %2")
       .arg(finishing, QString::fromStdString(ClockText(seconds)));
