@@ -569,6 +569,11 @@ void TFormAvgCostReSet::ConnectRunReports() {
   connect(controller_, &RunController::InfoLine, this, [this](const QString& line) { AppendInfo(OperatorLine(line)); });
   connect(controller_, &RunController::ErrorLine, this,
           [this](const QString& line, const QString& cause) { AppendError(line, OperatorLine(cause)); });
+  // A walked product shows at once, greyed, until its commit brings its
+  // own lines: the log never calls reset what the database does not hold.
+  connect(controller_, &RunController::ProductPending, this,
+          [this](const ProductResult& result) { infoFollower_->AppendWaiting(WaitingProductText(result)); });
+  connect(controller_, &RunController::ProductFinished, this, [this] { infoFollower_->SettleOldestWaiting(); });
   connect(controller_, &RunController::Committing, this, &TFormAvgCostReSet::ShowCommitting);
   connect(controller_, &RunController::ClosingStarted, this, &TFormAvgCostReSet::ShowClosing);
   connect(controller_, &RunController::Ended, this, &TFormAvgCostReSet::RunEndedWhileAsking);
@@ -659,6 +664,7 @@ bool TFormAvgCostReSet::RunRefused() {
 }
 
 void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
+  infoFollower_->DropWaiting();
   SetBusyCursor(false);
   SetInputBlocked(false);
   running_ = false;

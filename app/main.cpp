@@ -82,11 +82,14 @@ int main(int argc, char* argv[]) {
 
   // AVGCOST_RUN_AT_START=1 clicks "確認重置" once the window is shown, as
   // the operator would (scripted tries, the signal test); =full clears
-  // "指定日期" first, for a run over every stocked product.
+  // "指定日期" first, for a run over every stocked product, and
+  // =full-history also ticks "歷史更動".
   const QString runAtStart = qEnvironmentVariable("AVGCOST_RUN_AT_START");
-  if (runAtStart == QLatin1String("1") || runAtStart == QLatin1String("full")) {
-    QTimer::singleShot(0, &form, [&form, full = runAtStart == QLatin1String("full")] {
+  const bool history = runAtStart == QLatin1String("full-history");
+  if (runAtStart == QLatin1String("1") || runAtStart == QLatin1String("full") || history) {
+    QTimer::singleShot(0, &form, [&form, full = runAtStart != QLatin1String("1"), history] {
       if (auto* date = form.findChild<QCheckBox*>(QStringLiteral("CheckBox2")); date && full) date->setChecked(false);
+      if (auto* box = form.findChild<QCheckBox*>(QStringLiteral("CheckBox1")); box && history) box->setChecked(true);
       if (auto* confirm = form.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))) confirm->click();
     });
   }

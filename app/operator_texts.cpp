@@ -253,4 +253,11 @@ QString StopSummaryText(const RunSummary& summary) {
       .arg(Count(reset), Count(old));
 }
 
+QString WaitingProductText(const ProductResult& result) {
+  const QString id = FromUtf8(result.productId);
+  if (result.outcome == ProductOutcome::Failed)
+    return Tr("%1: failed; its error follows").arg(id);
+  return Tr("%1: calculated, waiting to be written...").arg(id);
+}
+
 }  // namespace avgcost

@@ -35,6 +35,9 @@ QString DatabaseTitleName(const std::string& database);
 // "AVGCOST_DATABASE" or "connections.ini (/path/to/it)".
 QString DatabaseSourceText(const DatabaseSource& source);
 
+// The greyed line of a walked product whose writes wait for their commit.
+QString WaitingProductText(const ProductResult& result);
+
 // Said before the closing steps when the run selected no product.
 QString NothingSelectedText(const ResetOptions& options);
 QString NothingSelectedCaption();

@@ -37,6 +37,9 @@ class RunController::Relay final : public RunObserver {
   void ProductFinished(const ProductResult& result) override {
     Post([result](RunController& c) { emit c.ProductFinished(result); });
   }
+  void ProductPending(const ProductResult& result) override {
+    Post([result](RunController& c) { emit c.ProductPending(result); });
+  }
   void Committing(std::size_t count) override {
     Post([count](RunController& c) { emit c.Committing(static_cast<qsizetype>(count)); });
   }

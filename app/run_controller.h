@@ -74,6 +74,8 @@ class RunController : public QObject {
   void ProgressStep();
   void StocktakeCleared();
   void ProductFinished(const avgcost::ProductResult& result);
+  // A product walked whose writes wait for the next commit.
+  void ProductPending(const avgcost::ProductResult& result);
   // The products walked since the last commit are being committed.
   void Committing(qsizetype count);
   // The product loop is over and the closing block begins.

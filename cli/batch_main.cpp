@@ -111,9 +111,15 @@ std::unique_ptr<Connection> OpenForRun(const BatchOptions& batch, SuiteSettings&
     status = kExitUsage;
     return nullptr;
   }
+  stop_signals::OpeningBegins();
   try {
     connection->Open();
   } catch (const std::exception& e) {
+    if (stop_signals::Requested()) {  // the stop came first: it is how the program ends
+      std::fputs(stop_signals::kStoppedBeforeRunLine, err);
+      status = kExitStopped;
+      return nullptr;
+    }
     return failed(e);
   }
   return connection;

@@ -18,10 +18,10 @@
 namespace avgcost::stop_signals {
 namespace {
 
-enum class Phase { BeforeRun, InRun, AfterRun };
+enum class Phase { BeforeOpening, Opening, InRun, AfterRun };
 
 std::mutex g_mutex;
-Phase g_phase = Phase::BeforeRun;
+Phase g_phase = Phase::BeforeOpening;
 ResetRun* g_run = nullptr;
 std::atomic<bool> g_requested{false};
 std::atomic<unsigned> g_requests{0};
@@ -31,14 +31,19 @@ void Deliver() {
   g_requested.store(true);
   std::lock_guard lock(g_mutex);
   switch (g_phase) {
-    case Phase::BeforeRun: {
-      // Still reading settings or opening the database (perhaps one whose
-      // server never answers, or whose embedded lock files another program
-      // holds): nothing is written yet, so end now. The embedded engine
-      // takes back the locks of a process that ends inside an opening.
+    case Phase::BeforeOpening: {
+      // Still reading settings: the database engine has not been entered,
+      // nothing is written yet, so end now.
       [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kStoppedBeforeRunLine, sizeof kStoppedBeforeRunLine - 1);
       _exit(kExitStopped);
     }
+    case Phase::Opening:
+      // The embedded engine may hold a mutex of the lock files this very
+      // moment; a process ending there can hang every later embedded
+      // attachment on the machine. The request is remembered: the program
+      // ends cleanly once the opening returns, and an opening that hangs
+      // ends through the opening watch's policy below.
+      break;
     case Phase::InRun:
       if (g_run) g_run->RequestStop();
       break;
@@ -67,6 +72,11 @@ void Install() {
       if (sigwait(&set, &signal) == 0) Deliver();
     }
   }).detach();
+}
+
+void OpeningBegins() {
+  std::lock_guard lock(g_mutex);
+  if (g_phase == Phase::BeforeOpening) g_phase = Phase::Opening;
 }
 
 void Attach(ResetRun& run) {

@@ -15,9 +15,12 @@ namespace stop_signals {
 // can no longer be written is reported by the write, not by a signal.
 void Install();
 
-// While a run is attached a stop request goes to it. Before the first
-// run is attached the program ends at once with the stopped status: nothing
-// has been written yet. After Detach a request is only remembered.
+// Until the database begins to open, a stop request ends the program at
+// once with the stopped status: nothing has been written yet. From
+// OpeningBegins on it is remembered, and the program asks Requested()
+// once the opening has returned. While a run is attached a request goes to
+// it. After Detach a request is only remembered.
+void OpeningBegins();
 void Attach(ResetRun& run);
 void Detach();
 

@@ -81,6 +81,7 @@ void TerminalObserver::StocktakeCleared() {
 void TerminalObserver::ProgressMax(std::size_t max) {
   max_ = max;
   done_ = 0;
+  kept_ = 0;
   start_ = std::chrono::steady_clock::now();
   estimate_.Start(max, 0);
   estimate_.SetClosingSeconds(closingSeconds_);
@@ -96,12 +97,23 @@ void TerminalObserver::ProgressStep() {
   DrawBar();
 }
 
+// The product lines come with their group's commit; the bar says how many
+// of the walked products the database holds so far, so a terminal that
+// shows no line for a while still shows the run moving.
+void TerminalObserver::ProductFinished(const ProductResult& /*result*/) { ++kept_; }
+
 void TerminalObserver::DrawBar() {
   const int width = 30;
   int filled = max_ ? static_cast<int>(width * done_ / max_) : width;
   std::string bar(filled, '#');
   bar.resize(width, '.');
-  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + BarText(estimate_.Figures(), texts_));
+  std::string text = BarText(estimate_.Figures(), texts_);
+  if (kept_ < done_) {
+    char kept[64];
+    std::snprintf(kept, sizeof kept, texts_.Say("  kept %s"), std::to_string(kept_).c_str());
+    text += kept;
+  }
+  barShown_ = Put(err_, "\r\033[K[" + bar + "] " + text);
 }
 
 }  // namespace avgcost

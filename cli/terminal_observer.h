@@ -30,6 +30,7 @@ class TerminalObserver : public RunObserver {
   void ProgressMax(std::size_t max) override;
   void ProgressStep() override;
   void StocktakeCleared() override;
+  void ProductFinished(const ProductResult& result) override;
 
   // Seconds the closing steps took last time, counted in the time left.
   void SetClosingSeconds(double seconds) { closingSeconds_ = seconds; }
@@ -60,6 +61,7 @@ class TerminalObserver : public RunObserver {
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;
   double closingSeconds_ = 0;
+  std::size_t kept_ = 0;  // products whose commit came (their lines are out)
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   ProgressEstimate estimate_;

@@ -47,6 +47,7 @@ const std::pair<const char*, const char*> kTexts[] = {
     // the bar
     {"%s/%s  estimating...  spent %s", "%s/%s  計算中...  已用 %s"},
     {"%s/%s  %s/s  left %s  spent %s", "%s/%s  %s/秒  剩餘 %s  已用 %s"},
+    {"  kept %s", "  已寫入 %s"},
 };
 
 // The write steps a cause may name as refused, as the engine words them.

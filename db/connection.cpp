@@ -96,6 +96,8 @@ class PreparedStatement {
 
 namespace {
 
+constexpr char kSavepointText[] = "SAVEPOINT AVGCOST_UNIT";
+
 // Connection parameter bytes, wiped when they go: they hold the password.
 class SecretBytes {
  public:
@@ -126,6 +128,7 @@ SecretBytes BuildDpb(const ConnectionSettings& s, bool create, std::uint32_t cac
   // File names are UTF-8 whatever the process locale says.
   dpb->insertTag(&status, isc_dpb_utf8_filename);
   if (create) dpb->insertInt(&status, isc_dpb_page_size, 8192);
+  if (s.forcedWrites) dpb->insertInt(&status, isc_dpb_force_write, *s.forcedWrites ? 1 : 0);
   // The embedded engine takes the cache size from its configuration only
   // (isc_dpb_num_buffers is ignored), and only when it opens the file first.
   if (cachePages != 0)
@@ -357,6 +360,15 @@ void Connection::WithRetries(Fn once, Pred conflictMayRetry) {
 }
 
 void Connection::Execute(std::string_view text, const Params& params) {
+  if (savepointDue_) {
+    savepointDue_ = false;
+    try {
+      Execute(kSavepointText, {});
+    } catch (...) {
+      savepointDue_ = true;  // not taken: the way back undoes nothing
+      throw;
+    }
+  }
   bool ddl = false;
   InStatement(text, [&] {
     WithRetries(
@@ -401,6 +413,7 @@ void Connection::Abandon() {
   transaction_.reset();
   ExchangeAttachment({}).reset();
   inWork_ = false;
+  savepointDue_ = false;
 }
 
 void Connection::Reconnect() {
@@ -427,25 +440,34 @@ void Connection::Query(std::string_view text, const Params& params,
 
 void Connection::BeginWork(int lockWaitSeconds) {
   Commit();  // nothing of before belongs to the work
+  savepointDue_ = false;
   inWork_ = true;
   lockWaitSeconds_ = lockWaitSeconds;
 }
 
 void Connection::CommitWork() {
   inWork_ = false;
+  savepointDue_ = false;
   lockWaitSeconds_ = 0;
   Commit();
 }
 
 void Connection::RollbackWork() noexcept {
   inWork_ = false;
+  savepointDue_ = false;
   lockWaitSeconds_ = 0;
   EndStatementTransaction();
 }
 
-void Connection::Savepoint() { Execute("SAVEPOINT AVGCOST_UNIT", {}); }
+void Connection::Savepoint() { savepointDue_ = true; }
 
-void Connection::RollbackToSavepoint() { Execute("ROLLBACK TO SAVEPOINT AVGCOST_UNIT", {}); }
+void Connection::RollbackToSavepoint() {
+  if (savepointDue_) {  // nothing was written since it was asked for
+    savepointDue_ = false;
+    return;
+  }
+  Execute("ROLLBACK TO SAVEPOINT AVGCOST_UNIT", {});
+}
 
 void Connection::Checkpoint() { Commit(); }
 

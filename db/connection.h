@@ -80,7 +80,10 @@ class Connection {
   void RollbackWork() noexcept;
   bool InWork() const { return inWork_; }
   // A savepoint inside the work, and the way back to it (undoing every
-  // statement since, and nothing before).
+  // statement since, and nothing before). The savepoint is taken just
+  // before the next statement without a result, so a unit that writes
+  // nothing costs no statement (through a server, no round trip); the
+  // way back from a savepoint never taken undoes nothing.
   void Savepoint();
   void RollbackToSavepoint();
 
@@ -148,6 +151,7 @@ class Connection {
   ConnectionStats stats_;
   PageCacheChoice pageCache_;
   bool inWork_ = false;
+  bool savepointDue_ = false;  // Savepoint() asked, not yet taken
   int lockWaitSeconds_ = 0;
   // A statement in the engine right now, for a cancel from another thread.
   std::atomic<bool> busy_{false};

@@ -30,6 +30,9 @@ struct ConnectionSettings {
   // Pages of the engine's page cache for a database opened embedded; 0
   // sizes it from the database file (db/page_cache.h).
   std::uint32_t pageCache = 0;
+  // Switches the database's forced writes when set (its owner only): a
+  // new database filled in bulk waits for no disk until it is whole.
+  std::optional<bool> forcedWrites;
 };
 
 // Reads section `name` of `file`; keys that are missing keep the defaults

@@ -103,6 +103,10 @@ void Fill(const ConnectionSettings& settings, const StoreHistory& history) {
   StatementRunner runner(connection);
   TriggerSuspension::Resume(runner);
   connection.Checkpoint();
+  connection.Close();
+  ConnectionSettings forced = settings;
+  forced.forcedWrites = true;
+  Connection(forced).Open();
 }
 
 }  // namespace
@@ -120,8 +124,13 @@ DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& optio
 
   ConnectionSettings settings;
   settings.database = path;
+  // Filled with forced writes off, each page goes to disk when the engine
+  // sees fit rather than at every commit; they are on again at the end, as
+  // on a store's database.
+  settings.forcedWrites = false;
   try {
     Connection::CreateDatabase(path, settings);
+    settings.forcedWrites.reset();
   } catch (const std::exception& e) {
     throw DemoError(e.what());
   }

@@ -19,23 +19,16 @@ void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNu
 }
 
 double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg,
-                     bool write) {
+                     const std::optional<double>& held, bool write) {
   const double rounded = RoundCost3(runningAvg);
-  if (write) {
-    // Read first: a product whose master already holds the average is not
-    // written at all, not even by a statement that changes nothing.
-    bool holds = false;
-    InContext("reading the product master", [&] {
-      runner.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", productId}});
-      holds = !runner.FieldIsNull(0) && runner.FieldValue("AVG_COST") == rounded;
+  // A product whose master already holds the average is not written at
+  // all, not even by a statement that changes nothing.
+  if (write && held != rounded)
+    InWriteStep("updating the product master", [&] {
+      runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
+                      " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
+                     {{"AVG_COST", rounded}, {"PROD_ID", productId}});
     });
-    if (!holds)
-      InWriteStep("updating the product master", [&] {
-        runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
-                        " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
-                       {{"AVG_COST", rounded}, {"PROD_ID", productId}});
-      });
-  }
   observer.InfoLine(FromBig5(productId) + "重置OK.." + GeneralNumberText(rounded));
   return rounded;
 }

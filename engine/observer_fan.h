@@ -27,6 +27,7 @@ class ObserverFan final : public RunObserver {
   }
   void ProductTrace(const std::vector<TracePoint>& points) override { Each(&RunObserver::ProductTrace, points); }
   void ProductFinished(const ProductResult& result) override { Each(&RunObserver::ProductFinished, result); }
+  void ProductPending(const ProductResult& result) override { Each(&RunObserver::ProductPending, result); }
   void Committing(std::size_t count) override { Each(&RunObserver::Committing, count); }
   void ClosingStarted() override {
     for (RunObserver* o : observers_) o->ClosingStarted();

@@ -32,6 +32,7 @@ void ProductGroup::ProductDone(ProductResult result, std::string commitFailureLi
   p.result = std::move(result);
   p.commitFailureLine = std::move(commitFailureLine);
   p.done = true;
+  out_.ProductPending(p.result);
 }
 
 void ProductGroup::ProductFailed(ProductResult result, const std::string& errorLine, const std::string& cause) {
@@ -42,6 +43,7 @@ void ProductGroup::ProductFailed(ProductResult result, const std::string& errorL
   result.message = cause;
   p.result = std::move(result);
   p.done = true;
+  out_.ProductPending(p.result);
 }
 
 void ProductGroup::DropProduct() {

@@ -417,7 +417,7 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   beforeWrites(ledger_.RowCount());
   ApplyWrites(id, writes_);
   lines.MarkFinishing();
-  result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), !preview_);
+  result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), result.oldAvg, !preview_);
   result.onHandQty = walk.State().Qty();
 }
 

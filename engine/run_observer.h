@@ -96,6 +96,11 @@ class RunObserver {
   // The ledger walk of the product of a single-product run, before its
   // ProductFinished.
   virtual void ProductTrace(const std::vector<TracePoint>& /*points*/) {}
+  // A product's walk is over and what it wrote waits for the next commit
+  // (nothing, when it failed): `result` as the commit would keep it. Its
+  // lines and ProductFinished follow once the commit has succeeded or
+  // failed; a front end may show it as waiting meanwhile, never as reset.
+  virtual void ProductPending(const ProductResult& /*result*/) {}
   // A product's writes are committed (or it failed); after its lines.
   virtual void ProductFinished(const ProductResult& /*result*/) {}
   // The products walked since the last commit are being committed: `count`

@@ -190,6 +190,14 @@
         <translation>個字</translation>
     </message>
     <message>
+        <source>%1: calculated, waiting to be written...</source>
+        <translation>%1：已計算，等待寫入資料庫...</translation>
+    </message>
+    <message>
+        <source>%1: failed; its error follows</source>
+        <translation>%1：失敗，錯誤隨後列出</translation>
+    </message>
+    <message>
         <source>the variable AVGCOST_DATABASE</source>
         <translation>環境變數 AVGCOST_DATABASE</translation>
     </message>

@@ -63,5 +63,32 @@ TEST_F(LogFollowerTest, AnOperatorWhoScrolledUpReadsOnUntilBackAtTheEnd) {
   EXPECT_TRUE(AtEnd());
 }
 
+// Waiting lines stay at the end, below every settled line, and go oldest
+// first as they are settled; the view follows them.
+TEST_F(LogFollowerTest, WaitingLinesStayBelowSettledOnesUntilSettled) {
+  follower_->Append(QStringLiteral("start"));
+  follower_->AppendWaiting(QStringLiteral("P1 waiting"));
+  follower_->AppendWaiting(QStringLiteral("P2 waiting"));
+  follower_->Append(QStringLiteral("P1 OK"));
+  follower_->SettleOldestWaiting();
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 waiting"));
+  follower_->AppendWaiting(QStringLiteral("P3 waiting"));
+  follower_->Append(QStringLiteral("P2 OK"));
+  follower_->SettleOldestWaiting();
+  follower_->DropWaiting();
+  follower_->Append(QStringLiteral("end"));
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 OK\nend"));
+  EXPECT_EQ(follower_->Waiting(), 0);
+
+  // A log that begins with waiting lines, and many of them followed.
+  log_->clear();
+  for (int i = 0; i < 300; ++i) follower_->AppendWaiting(QStringLiteral("waiting %1").arg(i));
+  EXPECT_TRUE(AtEnd());
+  follower_->SettleOldestWaiting();
+  EXPECT_TRUE(log_->toPlainText().startsWith(QStringLiteral("waiting 1\n")));
+  follower_->DropWaiting();
+  EXPECT_EQ(log_->toPlainText(), QString());
+}
+
 }  // namespace
 }  // namespace avgcost::test

@@ -58,6 +58,11 @@ class ChildProcess {
     return out;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  // Whether it has not ended yet.
+  bool Running() {
+    if (!reaped_ && waitpid(pid_, &reapedStatus_, WNOHANG) == pid_) reaped_ = true;
+    return !reaped_;
+  }
   // Closes our end of its standard output, as `| head` does when done.
   void CloseOutput() { CloseFd(out_); }
   // Reads both streams to their end and returns the exit status (or 128 +
@@ -67,8 +72,8 @@ class ChildProcess {
     while (out_ >= 0 || err_ >= 0) {
       if (!ReadSome(deadline)) Fail("waited " + Seconds(limit) + " for it to end");
     }
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
+    int status = reapedStatus_;
+    while (!reaped_ && waitpid(pid_, &status, WNOHANG) == 0) {
       if (Clock::now() >= deadline) Fail("waited " + Seconds(limit) + " for it to end after closing its output");
       usleep(10000);
     }
@@ -79,6 +84,9 @@ class ChildProcess {
   std::string out, err;
 
  private:
+  bool reaped_ = false;  // ended, and its status taken by Running()
+  int reapedStatus_ = 0;
+
   using Clock = std::chrono::steady_clock;
 
   static std::string Seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
@@ -119,7 +127,7 @@ class ChildProcess {
   void Stop() {
     CloseFd(out_);  // our ends close first, so it never waits to write
     CloseFd(err_);
-    if (pid_ <= 0) return;
+    if (pid_ <= 0 || reaped_) return;
     // A stop first: an engine stopped this way lets go of its lock files
     // in order; SIGKILL only when it does not end.
     kill(pid_, SIGTERM);

@@ -19,6 +19,7 @@
 #include "engine/run_guard.h"
 #include "settings/big5.h"
 #include "support/recording_observer.h"
+#include "support/silent_server.h"
 #include "support/test_database.h"
 #include "support/test_files.h"
 
@@ -160,6 +161,23 @@ TEST_F(ReliabilityTest, AnEarlyStopEndsAtOnceWithNothingWritten) {
     EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
     db.Disconnect();
   }
+}
+
+// A stop while the database opens is remembered, never acted on in the
+// middle of the opening (an embedded engine may hold a mutex of the shared
+// lock files there, and a process that ends holding one hangs every later
+// embedded program): the program ends as stopped once the opening returns.
+TEST_F(ReliabilityTest, AStopWhileTheDatabaseOpensEndsOnceTheOpeningReturns) {
+  test::SilentServer server;
+  test::ChildProcess batch(
+      {AVGCOST_BATCH_EXE, "--database", server.Database("/nowhere/posdata.fdb"), "--settings", settings.string()});
+  ASSERT_TRUE(server.ClientWaiting(std::chrono::seconds(30)));
+  batch.Signal(SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(batch.Running()) << batch.err;
+  server.DropWaitingClient();  // the opening fails now
+  EXPECT_EQ(batch.Wait(), 130) << batch.err;
+  EXPECT_NE(batch.err.find("stopped before the run began; nothing was changed"), std::string::npos) << batch.err;
 }
 
 // A stop while the run prepares ends it before its first product, and it

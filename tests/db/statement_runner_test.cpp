@@ -37,6 +37,33 @@ TEST_F(StatementRunnerTest, ParametersMatchByNameInAnyCaseAndRepeat) {
   EXPECT_EQ(runner.FieldText(0), "P001");
 }
 
+// A unit's savepoint is taken with its first write: a unit that writes
+// nothing costs no statement, and going back from it undoes nothing, not
+// the unit before it either.
+TEST_F(StatementRunnerTest, ASavepointIsTakenWithTheFirstWriteOnly) {
+  Connection& c = db.Conn();
+  auto insert = [&](const char* id) {
+    runner.Execute({"INSERT INTO PRODUCT (PROD_ID, STOCK_QTY) VALUES (:ID, 'Y')"}, {{"ID", Big5Text(id)}});
+  };
+  auto count = [&] {
+    runner.Query({"SELECT COUNT(*) AS N FROM PRODUCT"});
+    return runner.FieldText("N");
+  };
+  c.BeginWork();
+  c.Savepoint();
+  insert("P1");  // the first unit writes
+  const auto before = c.Stats().writes;
+  c.Savepoint();  // the second writes nothing
+  c.RollbackToSavepoint();
+  EXPECT_EQ(c.Stats().writes, before);  // no statement at all
+  c.Savepoint();
+  insert("P2");
+  c.RollbackToSavepoint();  // the third is undone, alone
+  EXPECT_EQ(c.Stats().writes, before + 3);  // its savepoint, its insert, the way back
+  c.CommitWork();
+  EXPECT_EQ(count(), "1");
+}
+
 TEST_F(StatementRunnerTest, MissingParameterValueIsAnError) {
   EXPECT_THROW(runner.Query({"SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = :PROD_ID"}), DbError);
 }

@@ -137,6 +137,8 @@ TEST(DemoDatabase, HoldsEveryKindOfMovementAStoreMakes) {
   EXPECT_EQ(lines, made.movementLines);
   EXPECT_NEAR(lines / made.products, kLinesPerProduct, kLinesPerProduct * 0.2);
   EXPECT_EQ(Number(connection, "SELECT COUNT(*) FROM PRODUCT"), made.products);
+  // Filled without forced writes, handed over with them, as a store's is.
+  EXPECT_EQ(Number(connection, "SELECT MON$FORCED_WRITES FROM MON$DATABASE"), 1);
 
   // What the reset's special cases are made of.
   EXPECT_GT(Number(connection, "SELECT COUNT(*) FROM PRODUCT WHERE STOCK_QTY = 'N'"), 0);

@@ -57,6 +57,28 @@ TEST_F(ResetRunTest, ProductLinesInOrderWithProgress) {
   EXPECT_DOUBLE_EQ(Avg("A10"), 1.235);
 }
 
+// A walked product is told at once, as waiting, so the front ends can show
+// it long before the group's commit; its lines and its finish come only
+// after the commit that keeps it.
+TEST_F(ResetRunTest, AWalkedProductIsToldAtOnceAndReportedAfterItsCommit) {
+  store.Product("A9", 10, 5);
+  store.Product("A10", 2, 1.23456);
+  struct Events : test::RecordingObserver {
+    Lines seen;
+    void InfoLine(const std::string& line) override {
+      if (line.find("OK..") != std::string::npos) seen.push_back(line);
+    }
+    void ProgressStep() override { seen.push_back("step"); }
+    void ProductPending(const ProductResult& r) override { seen.push_back("waiting " + r.productId); }
+    void Committing(std::size_t count) override { seen.push_back("commit " + std::to_string(count)); }
+    void ProductFinished(const ProductResult& r) override { seen.push_back("finished " + r.productId); }
+  } events;
+  ResetRun run(db.Conn(), events, 0);
+  run.Run(Full());
+  EXPECT_EQ(events.seen, (Lines{"step", "waiting A10", "step", "waiting A9", "commit 2", "A10重置OK..1.235",
+                                "finished A10", "A9重置OK..5", "finished A9"}));
+}
+
 TEST_F(ResetRunTest, AddCostCleanUpRunsFirstEvenWhenTheStocktakeDateFails) {
   db.Insert("INSTORAGE_SUB", {{"PROD_ID", "P"}, {"ADD_COST", std::nullopt}, {"ADD_AMT", std::nullopt}});
   db.Insert("INSTORAGEBK_SUB", {{"PROD_ID", "P"}, {"ADD_COST", std::nullopt}, {"ADD_AMT", std::nullopt}});

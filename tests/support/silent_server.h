@@ -3,10 +3,12 @@
 // connection completes and its first request waits for an answer that
 // never comes, as with a server that hangs.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,17 @@ class SilentServer {
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+  }
+  // Whether a client connected (and waits) within `limit`.
+  bool ClientWaiting(std::chrono::milliseconds limit) const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, static_cast<int>(limit.count())) == 1;
+  }
+  // The waiting client's connection is taken and closed: its request ends
+  // unanswered, as when a server goes away.
+  void DropWaitingClient() {
+    const int client = accept(fd_, nullptr, nullptr);
+    if (client >= 0) close(client);
   }
   std::string Database(const std::string& path) const { return "127.0.0.1/" + std::to_string(port_) + ":" + path; }
 
