@@ -5,17 +5,22 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColor>
+#include <QCoreApplication>
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,9 +29,13 @@
 #include <sstream>
 
 #include "app/cost_summary_text.h"
+#include "app/elided_label.h"
+#include "app/need_attention.h"
 #include "app/operator_texts.h"
 #include "app/product_cost_chart.h"
 #include "app/qt_text.h"
+#include "app/remembered_view.h"
+#include "app/sort_arrow_style.h"
 #include "app/table_number.h"
 #include "app/table_rows_text.h"
 #include "engine/kept_report.h"
@@ -36,8 +45,15 @@ namespace avgcost {
 namespace {
 
 const QColor kFailedColour(255, 200, 200);
+const QColor kAttentionColour(255, 240, 180);
 // The outcome item carries the product's outcome, for the failed-only view.
 constexpr int kOutcomeRole = Qt::UserRole;
+// The product item carries its row's place in rows_, whatever the sort.
+constexpr int kRowRole = Qt::UserRole + 1;
+// ... and the reasons it needs attention for.
+constexpr int kAttentionRole = Qt::UserRole + 2;
+const QString kAttentionPercentKey = QStringLiteral("costChanges/attentionPercent");
+const QString kCsvFolderKey = QStringLiteral("costChanges/csvFolder");
 
 QString PathText(const std::filesystem::path& path) {
   return QDir::toNativeSeparators(QString::fromStdString(path.string()));
@@ -108,14 +124,24 @@ QString OutcomeLabel(ProductOutcome outcome) {
   return {};
 }
 
+// Why a product needs attention, one reason a line.
+QString AttentionText(unsigned reasons, int percent) {
+  QStringList lines;
+  if (reasons & kZeroCostOnHand) lines << CostChangeTab::tr("new average cost 0 with stock on hand");
+  if (reasons & kNegativeStock) lines << CostChangeTab::tr("negative stock on hand");
+  if (reasons & kLargeChange) lines << CostChangeTab::tr("average cost changed by more than %1 %").arg(percent);
+  return lines.join(u'\n');
+}
+
 }  // namespace
 
 CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TabSheetCostChanges"));
-  summary_ = new QLabel(this);
+  // One line, cut with its whole text as tooltip where the window is
+  // narrow: the table keeps the room.
+  summary_ = new ElidedLabel(this);
   summary_->setObjectName(QStringLiteral("CostSummary"));
-  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  summary_->setText(tr("no run yet"));
+  summary_->SetFullText(tr("no run yet"));
   save_ = new QPushButton(tr("Sa&ve CSV..."), this);
   save_->setObjectName(QStringLiteral("SaveCostCsv"));
   save_->setEnabled(false);
@@ -123,7 +149,29 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   failedOnly_ = new QCheckBox(tr("Failed &only"), this);
   failedOnly_->setObjectName(QStringLiteral("FailedOnly"));
   failedOnly_->setToolTip(tr("Show only the failed products"));
-  connect(failedOnly_, &QCheckBox::toggled, this, &CostChangeTab::ApplyFailedFilter);
+  connect(failedOnly_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) attentionOnly_->setChecked(false);  // one view at a time
+    ApplyFilters();
+  });
+  attentionOnly_ = new QCheckBox(tr("Needs &attention"), this);
+  attentionOnly_->setObjectName(QStringLiteral("AttentionOnly"));
+  attentionOnly_->setToolTip(
+      tr("Show only the products whose new average cost is 0 with stock on hand, whose stock is negative, or whose "
+         "average cost changed by more than the share beside"));
+  connect(attentionOnly_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) failedOnly_->setChecked(false);
+    ApplyFilters();
+  });
+  attentionPercent_ = new QSpinBox(this);
+  attentionPercent_->setObjectName(QStringLiteral("AttentionPercent"));
+  attentionPercent_->setRange(1, 10000);
+  attentionPercent_->setSuffix(QStringLiteral(" %"));
+  attentionPercent_->setToolTip(tr("A change of the average cost beyond this share of the old one needs attention"));
+  attentionPercent_->setValue(RememberedValue(kAttentionPercentKey, kDefaultAttentionPercent).toInt());
+  connect(attentionPercent_, &QSpinBox::valueChanged, this, [this](int percent) {
+    Remember(kAttentionPercentKey, percent);
+    MarkAttention();
+  });
   openLogs_ = new QPushButton(tr("&Logs folder"), this);
   openLogs_->setObjectName(QStringLiteral("OpenLogsFolder"));
   openLogs_->setToolTip(tr("Open the folder of the logs and kept reports"));
@@ -150,7 +198,8 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setSortingEnabled(true);
   // A sort moves the rows; the failed-only view follows them.
-  connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &CostChangeTab::ApplyFailedFilter);
+  connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &CostChangeTab::ApplyFilters);
+  UseReadableSortArrows(table_->horizontalHeader());
   copy_ = new QAction(tr("Copy the selected rows"), table_);
   copy_->setObjectName(QStringLiteral("CopyRows"));
   copy_->setShortcut(QKeySequence::Copy);
@@ -170,19 +219,24 @@ CostChangeTab::CostChangeTab(QWidget* parent) : QWidget(parent) {
   splitter_->setChildrenCollapsible(false);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(summary_, 1);
   top->addWidget(failedOnly_);
+  top->addWidget(attentionOnly_);
+  top->addWidget(attentionPercent_);
+  top->addStretch(1);
   top->addWidget(openLogs_);
   top->addWidget(save_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
   layout->addWidget(runLine_);
+  layout->addWidget(summary_);
   layout->addLayout(top);
   layout->addWidget(splitter_, 1);
   // Tab follows the screen: the row of buttons left to right, then the
   // table and the chart under it.
-  setTabOrder(failedOnly_, openLogs_);
+  setTabOrder(failedOnly_, attentionOnly_);
+  setTabOrder(attentionOnly_, attentionPercent_);
+  setTabOrder(attentionPercent_, openLogs_);
   setTabOrder(openLogs_, save_);
   setTabOrder(save_, table_);
 }
@@ -191,29 +245,31 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
                             bool preview) {
   report_ = report;
   runLine_->hide();
-  const std::vector<CostReportRow> rows = report_.Rows();
+  rows_ = report_.Rows();
   table_->setSortingEnabled(false);
   table_->clearContents();
-  table_->setRowCount(static_cast<int>(rows.size()));
+  table_->setRowCount(static_cast<int>(rows_.size()));
   int r = 0;
-  for (const CostReportRow& row : rows) {
+  for (const CostReportRow& row : rows_) {
     const ProductResult& p = row.result;
     int c = 0;
     for (const ReportColumn& column : kCostReportColumns) {
       if (!column.label) continue;
       QTableWidgetItem* item = nullptr;
       if (c == Outcome) {
-        // The outcome in the window's words, with the message beside it.
+        // The outcome in the window's words, with the cause's lead beside
+        // it; the whole cause, details too, where the pointer rests.
         QString outcome = OutcomeLabel(p.outcome);
-        if (!p.message.empty()) outcome += QStringLiteral(": ") + FromUtf8(p.message);
+        if (!p.message.empty()) outcome += QStringLiteral(": ") + CauseLead(FromUtf8(p.message));
         item = new QTableWidgetItem(outcome);
-        item->setToolTip(FromUtf8(p.message));
+        item->setToolTip(OperatorLine(FromUtf8(p.message)));
         item->setData(kOutcomeRole, static_cast<int>(p.outcome));
       } else if (column.kind == ReportColumnKind::Text) {
         item = new QTableWidgetItem(FromUtf8(column.text(row)));
       } else {
         item = new NumberItem(column.number(row), ShownAs(column.kind));
       }
+      if (c == Product) item->setData(kRowRole, r);
       table_->setItem(r, c++, item);
     }
     if (p.outcome == ProductOutcome::Failed) {
@@ -225,9 +281,9 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   // clicks a header.
   table_->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
   table_->setSortingEnabled(true);
-  ApplyFailedFilter();
+  MarkAttention();
 
-  summary_->setText(CostSummaryText(report_.Summary(), preview));
+  summary_->SetFullText(CostSummaryText(report_.Summary(), preview));
   save_->setEnabled(true);
   failedOnly_->setText(tr("Failed &only (%1)").arg(report_.Summary().failed));
 
@@ -244,19 +300,60 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
   table_->setMaximumHeight(tableHeight);
 }
 
-void CostChangeTab::ApplyFailedFilter() {
-  const bool on = failedOnly_->isChecked();
+QString CostChangeTab::Caption(int attentionCount) {
+  // The window's own words: the page was added by this window.
+  return attentionCount == 0 ? QCoreApplication::translate("avgcost::TFormAvgCostReSet", "Cost changes")
+                             : tr("Cost changes (%1 need attention)").arg(QLocale().toString(attentionCount));
+}
+
+void CostChangeTab::MarkAttention() {
+  const int percent = attentionPercent_->value();
+  attentionCount_ = 0;
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    QTableWidgetItem* product = table_->item(r, Product);
+    if (!product) continue;
+    const CostReportRow& row = rows_[static_cast<std::size_t>(product->data(kRowRole).toInt())];
+    const unsigned reasons = AttentionReasons(row.result, percent);
+    product->setData(kAttentionRole, reasons);
+    if (row.result.outcome == ProductOutcome::Failed) continue;  // red already
+    attentionCount_ += reasons != kAttentionNone;
+    // The reasons on every cell of the row, where the pointer rests.
+    const QString why = AttentionText(reasons, percent);
+    for (int c = 0; c < ColumnCount; ++c) {
+      QTableWidgetItem* item = table_->item(r, c);
+      item->setBackground(reasons ? QBrush(kAttentionColour) : QBrush());
+      if (c != Outcome) item->setToolTip(why);
+    }
+  }
+  attentionOnly_->setText(tr("Needs &attention (%1)").arg(attentionCount_));
+  ApplyFilters();
+  emit AttentionCounted(attentionCount_);
+}
+
+void CostChangeTab::ApplyFilters() {
+  const bool failedOnly = failedOnly_->isChecked(), attentionOnly = attentionOnly_->isChecked();
   for (int r = 0; r < table_->rowCount(); ++r) {
     const QTableWidgetItem* outcome = table_->item(r, Outcome);
+    const QTableWidgetItem* product = table_->item(r, Product);
     const bool failed = outcome && outcome->data(kOutcomeRole).toInt() == static_cast<int>(ProductOutcome::Failed);
-    table_->setRowHidden(r, on && !failed);
+    const bool attention = product && product->data(kAttentionRole).toUInt() != kAttentionNone;
+    table_->setRowHidden(r, (failedOnly && !failed) || (attentionOnly && !attention));
   }
 }
 
+bool CostChangeTab::Filtered() const { return failedOnly_->isChecked() || attentionOnly_->isChecked(); }
+
 void CostChangeTab::SetFailedOnly(bool on) {
   failedOnly_->setChecked(on);
-  ApplyFailedFilter();
+  ApplyFilters();
 }
+
+void CostChangeTab::SetAttentionOnly(bool on) {
+  attentionOnly_->setChecked(on);
+  ApplyFilters();
+}
+
+void CostChangeTab::SetAttentionPercent(int percent) { attentionPercent_->setValue(percent); }
 
 QString CostChangeTab::SelectedRowsText() const { return SelectedRowsAsTsv(*table_); }
 
@@ -339,20 +436,55 @@ void CostChangeTab::SetDatabaseFile(const std::filesystem::path& file) {
   kept_ = file.empty() ? KeptFiles{} : KeptFiles{file};
 }
 
-bool CostChangeTab::SaveCsv(const QString& path) {
+bool CostChangeTab::SaveCsv(const QString& path, bool shownOnly) {
   std::ostringstream csv;
-  report_.WriteCsv(csv);
+  if (shownOnly) {
+    // The shown rows, in the report's order as a CSV of all rows has them.
+    CostReport shown;
+    std::vector<bool> visible(rows_.size(), false);
+    for (int r = 0; r < table_->rowCount(); ++r)
+      if (!table_->isRowHidden(r))
+        visible[static_cast<std::size_t>(table_->item(r, Product)->data(kRowRole).toInt())] = true;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (visible[i]) shown.ProductFinished(rows_[i].result);
+    shown.WriteCsv(csv);
+  } else {
+    report_.WriteCsv(csv);
+  }
   const std::string problem = ReplaceFile(path.toStdString(), csv.str(), kept_);
   error_ = problem.empty() ? QString()
                            : tr("%1 could not be written:\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
+  if (error_.isEmpty()) Remember(kCsvFolderKey, QFileInfo(path).absolutePath());
   return error_.isEmpty();
 }
 
+QString CostChangeTab::DefaultCsvPath() const {
+  const QString folder = RememberedValue(kCsvFolderKey, QDir::homePath()).toString();
+  const QString name = QStringLiteral("cost-changes-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+  return QDir(folder).filePath(name);
+}
+
 void CostChangeTab::AskAndSave() {
-  const QString path = QFileDialog::getSaveFileName(this, tr("Save the cost changes"),
-                                                    QStringLiteral("cost-changes.csv"), QStringLiteral("CSV (*.csv)"));
+  bool shownOnly = false;
+  if (Filtered()) {
+    int shown = 0;
+    for (int r = 0; r < table_->rowCount(); ++r) shown += !table_->isRowHidden(r);
+    QMessageBox ask(QMessageBox::Question, window()->windowTitle(),
+                    tr("The list shows %1 of %2 products. Save only the rows shown?")
+                        .arg(QLocale().toString(shown), QLocale().toString(table_->rowCount())),
+                    QMessageBox::NoButton, this);
+    QPushButton* onlyShown = ask.addButton(tr("Only the rows &shown"), QMessageBox::AcceptRole);
+    QPushButton* all = ask.addButton(tr("&Every row"), QMessageBox::AcceptRole);
+    ask.addButton(QMessageBox::Cancel);
+    ask.setDefaultButton(onlyShown);
+    ask.exec();
+    if (ask.clickedButton() != onlyShown && ask.clickedButton() != all) return;
+    shownOnly = ask.clickedButton() == onlyShown;
+  }
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Save the cost changes"), DefaultCsvPath(), QStringLiteral("CSV (*.csv)"));
   if (path.isEmpty()) return;
-  if (!SaveCsv(path)) QMessageBox::critical(this, windowTitle(), error_);
+  if (!SaveCsv(path, shownOnly)) QMessageBox::critical(this, windowTitle(), error_);
 }
 
 }  // namespace avgcost

@@ -1,14 +1,16 @@
 #pragma once
 // The third page of the window: the last run's cost change report (or, at
 // start, the last one kept on disk), its summary, a way to save it as CSV,
-// to show only the failed products, to copy rows and to open the logs
-// folder, and for a single-product run the chart of that product's ledger.
+// to show only the failed products or only those that need attention, to
+// copy rows and to open the logs folder, and for a single-product run the
+// chart of that product's ledger.
 #include <QUrl>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "app/elided_label.h"
 #include "engine/cost_report.h"
 #include "engine/kept_report.h"
 #include "settings/output_file.h"
@@ -17,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QSplitter;
 class QTableWidget;
 
@@ -32,6 +35,8 @@ class CostChangeTab : public QWidget {
   enum Column { Product, OldAvg, NewAvg, Difference, OnHand, ValueChange, LedgerRows, Outcome, ColumnCount };
 
   explicit CostChangeTab(QWidget* parent = nullptr);
+  // The page's tab caption, with the products that need attention counted.
+  static QString Caption(int attentionCount);
 
   // Shows a run's report; a trace (a single-product run) is drawn as well.
   void ShowRun(const CostReport& report, const std::vector<TracePoint>& trace, const QString& productId, bool preview);
@@ -40,7 +45,12 @@ class CostChangeTab : public QWidget {
   // Writes the shown report as CSV, replacing the file whole; false, with
   // Error() set, when it could not be written or the file is refused (the
   // database, a link, anything but a text file).
-  bool SaveCsv(const QString& path);
+  // `shownOnly`: the rows the view shows (a filter on), in the report's
+  // order; otherwise every row.
+  bool SaveCsv(const QString& path, bool shownOnly = false);
+  // Where "Save CSV..." offers to save first: a name with today's date in
+  // the folder a CSV was last saved in.
+  QString DefaultCsvPath() const;
   const QString& Error() const { return error_; }
 
   // The folder of the day's log files and the kept reports.
@@ -55,6 +65,14 @@ class CostChangeTab : public QWidget {
 
   // Only the failed products, or every product again.
   void SetFailedOnly(bool on);
+  // Only the products that need attention (need_attention.h), or every
+  // product again; and the share of the old average beyond which a change
+  // needs it, in percent (remembered).
+  void SetAttentionOnly(bool on);
+  void SetAttentionPercent(int percent);
+  int AttentionCount() const { return attentionCount_; }
+  // True while a view shows only some of the rows.
+  bool Filtered() const;
   // The selected rows as tab-separated text with a header line; and that
   // text put on the clipboard.
   QString SelectedRowsText() const;
@@ -66,24 +84,36 @@ class CostChangeTab : public QWidget {
 
   QTableWidget* Table() const { return table_; }
   QCheckBox* FailedOnlyBox() const { return failedOnly_; }
+  QCheckBox* AttentionBox() const { return attentionOnly_; }
+  QSpinBox* AttentionPercentBox() const { return attentionPercent_; }
   QLabel* RunLabel() const { return runLine_; }
   ProductCostChart* Chart() const { return chart_; }
-  QLabel* SummaryLabel() const { return summary_; }
+  ElidedLabel* SummaryLabel() const { return summary_; }
+
+ signals:
+  // The products needing attention were counted anew (a run shown, the
+  // share changed).
+  void AttentionCounted(int count);
 
  private:
   void AskAndSave();
   void ShowKeptRun(const std::filesystem::path& csv, const LoadedReport& loaded);
-  void ApplyFailedFilter();
+  void ApplyFilters();
+  void MarkAttention();
 
   CostReport report_;
+  std::vector<CostReportRow> rows_;  // as the table was filled; its items point here by index
+  int attentionCount_ = 0;
   std::filesystem::path logsFolder_;
   std::function<bool(const QUrl&)> openFolder_;
   KeptFiles kept_;
   QString error_;
-  QLabel* summary_ = nullptr;
+  ElidedLabel* summary_ = nullptr;
   QLabel* runLine_ = nullptr;
   QPushButton* save_ = nullptr;
   QCheckBox* failedOnly_ = nullptr;
+  QCheckBox* attentionOnly_ = nullptr;
+  QSpinBox* attentionPercent_ = nullptr;
   QPushButton* openLogs_ = nullptr;
   QAction* copy_ = nullptr;
   QSplitter* splitter_ = nullptr;

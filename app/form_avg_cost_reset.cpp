@@ -30,6 +30,7 @@
 #include "app/progress_caption.h"
 #include "app/qt_text.h"
 #include "app/radio_group.h"
+#include "app/remembered_view.h"
 #include "app/run_controller.h"
 #include "app/run_records.h"
 #include "app/window_fonts.h"
@@ -53,6 +54,7 @@ namespace {
 
 const QColor kPanelColour(255, 255, 128);  // light yellow
 const QString kWindowTitle = QStringLiteral("平均成本重置作業");
+const QString kGeometryKey = QStringLiteral("window/geometry");
 // Alt and the letter works each button.
 const QString kRunCaption = QStringLiteral("確認重置(&R)");
 
@@ -135,6 +137,7 @@ TFormAvgCostReSet::TFormAvgCostReSet(WindowEnvironment environment, QWidget* par
   move(355, 103);
   resize(543, 390);
   SetMinimumToTheDesign();
+  RestoreGeometry(this, kGeometryKey);  // where the operator left it last
   FormCreate();
   // The last run's report on this database, from this program or the
   // batch, until a run here gives a new one.
@@ -224,6 +227,10 @@ QWidget* TFormAvgCostReSet::BuildLogsPanel() {
   costChangeTab_->SetLogsFolder(LogsFolder(environment_.folder));
   AddErrorActions(tabSheet2);
   pageControl1_->addTab(costChangeTab_, tr("Cost changes"));
+  // The products that need attention counted on the tab, seen from any page.
+  connect(costChangeTab_, &CostChangeTab::AttentionCounted, this, [this](int count) {
+    pageControl1_->setTabText(pageControl1_->indexOf(costChangeTab_), CostChangeTab::Caption(count));
+  });
   pageControl1_->setCurrentIndex(0);
   logs->addWidget(pageControl1_, 1);
   progressBar1_ = new QProgressBar(panel2_);
@@ -483,6 +490,7 @@ void TFormAvgCostReSet::closeEvent(QCloseEvent* event) {
     return;
   }
   FormClose();
+  RememberGeometry(this, kGeometryKey);
   event->accept();
 }
 
@@ -594,6 +602,8 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   runOptions_ = options;
   running_ = true;
   runStart_ = std::chrono::steady_clock::now();
+  // The closing steps took about as long last time: the estimate counts them.
+  closingSeconds_ = LastClosingSeconds(LogsFolder(environment_.folder)).value_or(0);
   // The options the run uses, whatever is shown: 歷史更動 hides with F1.
   AppendInfo(RunOptionsText(options));
   SetInputBlocked(true);
@@ -796,6 +806,7 @@ void TFormAvgCostReSet::SetProgressMax(qsizetype max) {
   progressTotal_ = static_cast<std::size_t>(max);
   progressStart_ = std::chrono::steady_clock::now();
   estimate_.Start(progressTotal_, 0);
+  estimate_.SetClosingSeconds(closingSeconds_);
   inLoop_ = max > 0;
   if (max == 0) {
     // Said before the closing steps, so "成本重置完成...!" is not taken for
@@ -822,7 +833,7 @@ void TFormAvgCostReSet::ShowCommitting(qsizetype /*count*/) {
 
 void TFormAvgCostReSet::ShowClosing() {
   inLoop_ = false;
-  if (!controller_->StopRequested()) progressBar1_->setFormat(tr("finishing..."));
+  if (!controller_->StopRequested()) progressBar1_->setFormat(ClosingCaption(closingSeconds_));
   titlePercent_ = 100;
   UpdateTitle();
   // The closing steps always run to their end: nothing is left to stop.

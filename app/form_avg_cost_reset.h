@@ -149,7 +149,8 @@ class TFormAvgCostReSet : public QWidget {
   std::chrono::steady_clock::time_point progressStart_, progressShown_, runStart_;
   std::size_t progressTotal_ = 0;
   ProgressEstimate estimate_;
-  bool inLoop_ = false;  // the product loop runs: the bar shows its figures
+  double closingSeconds_ = 0;  // the last run's closing steps, from the day's log
+  bool inLoop_ = false;        // the product loop runs: the bar shows its figures
   QTimer* progressTimer_ = nullptr;
   ResetOptions runOptions_;
   QString databaseName_;

@@ -111,7 +111,63 @@ OperatorError DescribeFailure(const std::exception_ptr& error, const DatabaseSou
   }
 }
 
+namespace {
+
+// The write steps a product's cause may name as refused, in the
+// operator's words.
+const std::pair<const char*, const char*> kRefusedSteps[] = {
+    {"updating the product master",
+     QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The product master's update was refused")},
+    {"updating the purchase line",
+     QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The purchase line's update was refused")},
+    {"updating the assembly line",
+     QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The assembly line's update was refused")},
+    {"writing the history cost", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The history cost's write was refused")},
+    {"writing the daily average", QT_TRANSLATE_NOOP("avgcost::OperatorTexts", "The daily average's write was refused")},
+};
+
+// This program's own reasons for refusing a value (a value that would
+// not fit its column); the database's are quoted as it gave them.
+QString OwnReason(const QString& reason) {
+  static const QRegularExpression range(QStringLiteral("^the cost (\\S+) is beyond the range of (\\S+)$"));
+  static const QRegularExpression length(
+      QStringLiteral("^the (product id|date) is (\\d+) (bytes|characters) long; (\\S+) holds (\\d+)$"));
+  if (const auto m = range.match(reason); m.hasMatch())
+    return Tr("the cost %1 is beyond the range of %2").arg(m.captured(1), m.captured(2));
+  if (const auto m = length.match(reason); m.hasMatch())
+    return (m.captured(1) == QLatin1String("date") ? Tr("the date is %1 long; %2 holds %3")
+                                                   : Tr("the product id is %1 long; %2 holds %3"))
+        .arg(m.captured(2) + QLatin1Char(' ') +
+                 (m.captured(3) == QLatin1String("bytes") ? Tr("bytes") : Tr("characters")),
+             m.captured(4), m.captured(5));
+  return reason;
+}
+
+// "<step> was refused: <reason> | <details>": the step in the operator's
+// words, the reason, and the details on a line of their own.
+QString RefusalCause(const QString& cause) {
+  for (const auto& [step, words] : kRefusedSteps) {
+    const QString lead = QString::fromLatin1(step) + QStringLiteral(" was refused: ");
+    if (!cause.startsWith(lead)) continue;
+    const QString rest = cause.mid(lead.size());
+    const qsizetype at = rest.indexOf(QString::fromLatin1(kCauseDetails.data(), kCauseDetails.size()));
+    const QString reason = at < 0 ? rest : rest.left(at);
+    QString text = Tr("%1: %2").arg(Tr(words), OwnReason(reason));
+    if (at >= 0) text += QLatin1Char('\n') + Tr("details: %1").arg(rest.mid(at + kCauseDetails.size()));
+    return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+QString CauseLead(const QString& cause) {
+  const QString text = OperatorLine(cause);
+  return RefusalCause(cause).isEmpty() ? text : text.section(QLatin1Char('\n'), 0, 0);
+}
+
 QString OperatorLine(const QString& engineLine) {
+  if (QString refusal = RefusalCause(engineLine); !refusal.isEmpty()) return refusal;
   static const QRegularExpression earlyEnd(
       QStringLiteral("^(stopped|connection lost) after (\\d+) of (\\d+) products$"));
   if (const auto m = earlyEnd.match(engineLine); m.hasMatch()) {

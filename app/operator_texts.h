@@ -56,6 +56,13 @@ OperatorError DescribeFailure(const std::exception_ptr& error, const DatabaseSou
 // translated. Other lines pass unchanged.
 QString OperatorLine(const QString& engineLine);
 
+// A product's cause as the operator reads it: a refused write step leads
+// with the step in the locale's words and the database's own reason, then
+// "details:" on a line of its own with the statement, the whole message
+// and the codes (OperatorLine gives this too). CauseLead is the first line
+// alone, for a table cell.
+QString CauseLead(const QString& cause);
+
 // The first line of a run in the window: the options it uses, including
 // those the window may hide.
 QString RunOptionsText(const ResetOptions& options);

@@ -2,18 +2,23 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QLocale>
 #include <QScatterSeries>
 #include <QShortcut>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "app/qt_text.h"
+#include "app/remembered_view.h"
+#include "app/table_number.h"
 
 namespace avgcost {
 namespace {
@@ -42,7 +47,30 @@ void Span(QValueAxis* axis, double low, double high, int intervals) {
   axis->setLabelFormat(interval >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%g"));
 }
 
+const QString kLargerGeometryKey = QStringLiteral("chart/geometry");
+
 }  // namespace
+
+int NearestPoint(const QList<QPointF>& points, const QPointF& at) {
+  int best = -1;
+  double bestX = 0, bestY = 0;
+  for (int i = 0; i < points.size(); ++i) {
+    const double dx = std::abs(points[i].x() - at.x()), dy = std::abs(points[i].y() - at.y());
+    if (best < 0 || dx < bestX || (dx == bestX && dy < bestY)) {
+      best = i;
+      bestX = dx;
+      bestY = dy;
+    }
+  }
+  return best;
+}
+
+QString TracePointText(const TracePoint& p) {
+  return ProductCostChart::tr("%1  %2 %3\nquantity %4, on hand %5\naverage cost %6")
+      .arg(FromUtf8(p.billDate).trimmed(), FromUtf8(p.keyInTime).trimmed(), FromUtf8(p.flag).trimmed(),
+           TableNumber(p.qty, NumberKind::Quantity), TableNumber(p.onHandAfter, NumberKind::Quantity),
+           TableNumber(p.avgAfter, NumberKind::Cost));
+}
 
 double RoundTickInterval(double raw) {
   if (!(raw > 0)) return 1;
@@ -129,12 +157,29 @@ ProductCostChart::ProductCostChart(QWidget* parent, Size size) : QWidget(parent)
     connect(larger_, &QToolButton::clicked, this, &ProductCostChart::ShowLarger);
   } else {
     resize(960, 600);
+    RestoreGeometry(this, kLargerGeometryKey);  // as the operator left it last
     // Esc closes the chart's own window, as it does a dialog.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     close->setContext(Qt::WidgetWithChildrenShortcut);
     connect(close, &QShortcut::activated, this, &QWidget::close);
   }
+  // The row under the pointer, on the average's line and its marks.
+  connect(average_, &QLineSeries::hovered, this, &ProductCostChart::Hovered);
+  connect(moves_, &QScatterSeries::hovered, this, &ProductCostChart::Hovered);
   Clear();
+}
+
+ProductCostChart::~ProductCostChart() {
+  if (size_ == Size::Window) RememberGeometry(this, kLargerGeometryKey);
+}
+
+void ProductCostChart::Hovered(const QPointF& point, bool on) {
+  const int at = on ? NearestPoint(average_->points(), point) : -1;
+  hoverText_ = at >= 0 && at < static_cast<int>(points_.size()) ? TracePointText(points_[at]) : QString();
+  if (hoverText_.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(QCursor::pos(), hoverText_, view_);
 }
 
 void ProductCostChart::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,8 @@
 // average (purchases, assembly outputs) marked. In its strip under the
 // table it is small; a button opens the same chart in a window of its own
 // that the operator can make as large as the screen.
+#include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -29,12 +31,20 @@ AxisSpan ValueAxisSpan(double low, double high);
 // The round step (1, 2 or 5 times a power of ten) at or above `raw`.
 double RoundTickInterval(double raw);
 
+// The drawn point nearest `at`: of the nearest date, the nearest value
+// (a day may hold several rows); -1 for no points.
+int NearestPoint(const QList<QPointF>& points, const QPointF& at);
+// What the pointer resting on a ledger row shows: date, document,
+// movement, quantity and the average after it.
+QString TracePointText(const TracePoint& point);
+
 class ProductCostChart : public QWidget {
   Q_OBJECT
 
  public:
   enum class Size { Strip, Window };
   explicit ProductCostChart(QWidget* parent = nullptr, Size size = Size::Strip);
+  ~ProductCostChart() override;
 
   void SetTrace(const QString& productId, const std::vector<TracePoint>& points);
   void Clear();
@@ -51,6 +61,10 @@ class ProductCostChart : public QWidget {
   QToolButton* LargerButton() const { return larger_; }
   // The chart in its own window while that is open, else nullptr.
   ProductCostChart* LargerChart() const { return largerChart_; }
+  // The text shown for the row under the pointer; empty when none is.
+  const QString& HoverText() const { return hoverText_; }
+  // The pointer rests on (or leaves) `point` of the average's line or marks.
+  void Hovered(const QPointF& point, bool on);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -62,6 +76,7 @@ class ProductCostChart : public QWidget {
   Size size_;
   QString productId_;
   std::vector<TracePoint> points_;
+  QString hoverText_;
   QChart* chart_ = nullptr;
   QChartView* view_ = nullptr;
   QLineSeries* average_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <cmath>
 
 namespace avgcost {
 
@@ -15,6 +16,14 @@ QString ProgressCaption(const ProgressFigures& f) {
         .arg(done, total, spent);
   return QCoreApplication::translate("avgcost::ProgressCaption", "%1 / %2 products  %3/s  left %4  spent %5")
       .arg(done, total, locale.toString(f.perSecond, 'f', 1), QString::fromStdString(ClockText(f.secondsLeft)), spent);
+}
+
+QString ClosingCaption(double lastClosingSeconds) {
+  QString finishing = QCoreApplication::translate("avgcost::TFormAvgCostReSet", "finishing...");
+  const long seconds = std::lround(lastClosingSeconds);
+  if (seconds < 1) return finishing;
+  return QCoreApplication::translate("avgcost::ProgressCaption", "%1 about %2")
+      .arg(finishing, QString::fromStdString(ClockText(seconds)));
 }
 
 QString ProgressEndCaption(std::size_t done, std::size_t total, long seconds) {

@@ -11,6 +11,10 @@ namespace avgcost {
 // and digit grouping.
 QString ProgressCaption(const ProgressFigures& figures);
 
+// "finishing... about 0:05" in the closing steps, the time the last run's
+// took; "finishing..." when it is not known.
+QString ClosingCaption(double lastClosingSeconds);
+
 // "1,797 / 1,797 products  done in 0:14", once the run has ended.
 QString ProgressEndCaption(std::size_t done, std::size_t total, long seconds);
 

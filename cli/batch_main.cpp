@@ -8,6 +8,7 @@
 #include "cli/batch_outputs.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_observer.h"
+#include "cli/terminal_texts.h"
 #include "db/connection.h"
 #include "db/connection_settings.h"
 #include "db/database_file.h"
@@ -21,6 +22,7 @@
 #include "engine/run_session.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {
@@ -31,28 +33,38 @@ struct Ending {
   std::string text;
 };
 
+std::string Format(const char* format, auto... args) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
 Ending EndingOf(const RunSummary& summary, const std::string& failure, int failureStatus,
-                const std::string& triggersLeftOff, const std::string& database) {
+                const std::string& triggersLeftOff, const std::string& database, const TerminalTexts& texts) {
   if (!failure.empty()) {
-    std::string text = "avgcost-batch: the run failed: " + failure + "\n";
+    std::string text = Format(texts.Say("avgcost-batch: the run failed: %s\n"), failure.c_str());
     if (!triggersLeftOff.empty())
-      text += "avgcost-batch: " + triggersLeftOff +
-              "; the next start of either program, or the next run, switches them on again.\n";
+      text += Format(
+          texts.Say("avgcost-batch: %s; the next start of either program, or the next run, switches them on again.\n"),
+          triggersLeftOff.c_str());
     return {failureStatus, text};
   }
   // An embedded database whose file went away took the run's work with it.
   std::error_code ec;
   if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec))
-    return {kExitRunFailed, "avgcost-batch: the database file " + database +
-                                " was removed while the run lasted; nothing it wrote remains.\n"};
+    return {kExitRunFailed, Format(texts.Say("avgcost-batch: the database file %s was removed while the run lasted; "
+                                             "nothing it wrote remains.\n"),
+                                   database.c_str())};
   if (summary.stopped() && summary.products == 0)
-    return {kExitStopped, "avgcost-batch: stopped on request before the first product; triggers are active.\n"};
+    return {kExitStopped,
+            texts.Say("avgcost-batch: stopped on request before the first product; triggers are active.\n")};
   if (summary.stopped())
-    return {kExitStopped, "avgcost-batch: stopped on request after " + std::to_string(summary.productsDone) + " of " +
-                              std::to_string(summary.products) + " products; triggers are active again.\n"};
+    return {
+        kExitStopped,
+        Format(texts.Say("avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n"),
+               summary.productsDone, summary.products)};
   return {summary.productsFailed ? kExitProductsFailed : kExitOk,
-          "avgcost-batch: " + std::to_string(summary.products) + " products, " +
-              std::to_string(summary.productsFailed) + " failed.\n"};
+          Format(texts.Say("avgcost-batch: %zu products, %zu failed.\n"), summary.products, summary.productsFailed)};
 }
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
@@ -123,9 +135,12 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
     std::fputs(stop_signals::kStoppedBeforeRunLine, err);
     return kExitStopped;
   }
-  TerminalObserver terminal(out, err, !batch.quiet && isatty(fileno(err)) != 0);
+  const TerminalTexts texts(ChineseMessages());
+  TerminalObserver terminal(out, err, !batch.quiet && isatty(fileno(err)) != 0, texts);
   terminal.OnOutputGone([] { stop_signals::Request(); });
   terminal.ShowPageCache(batch.verbose);
+  // The day's log says how long the last run's closing steps took.
+  terminal.SetClosingSeconds(LastClosingSeconds(LogsFolder(SuiteFolder())).value_or(0));
   if (csvToOut || batch.quiet) terminal.DropInfoLines();
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done
@@ -168,11 +183,17 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   }
   if (const std::string none = session.NothingSelected(summary, failure); !none.empty()) {
     terminal.ClearBar();
-    std::fprintf(err, "avgcost-batch: %s\n", none.c_str());
+    if (texts.Chinese())
+      std::fputs(Format(texts.Say("avgcost-batch: no product matched the product id \"%s\": nothing was reset\n"),
+                        std::string(Trim(options.productId)).c_str())
+                     .c_str(),
+                 err);
+    else
+      std::fprintf(err, "avgcost-batch: %s\n", none.c_str());
   }
   terminal.ClearBar();
   const std::string& database = db.Settings().database;
-  Ending ending = EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database);
+  Ending ending = EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database, texts);
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.
@@ -184,7 +205,7 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   if (const auto kept = session.Keep(KeptRunEnding(failure.empty() ? std::optional(summary) : std::nullopt, failure),
                                      databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile});
       kept && !kept->error.empty())
-    std::fprintf(err, "avgcost-batch: the report was not kept: %s\n", kept->error.c_str());
+    std::fputs(Format(texts.Say("avgcost-batch: the report was not kept: %s\n"), kept->error.c_str()).c_str(), err);
   std::fputs(ending.text.c_str(), err);
   if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->WriteError().empty())
     std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());

@@ -7,8 +7,24 @@
 
 namespace avgcost {
 
-TerminalObserver::TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar)
-    : out_(out), err_(err), bar_(progressBar), start_(std::chrono::steady_clock::now()) {}
+std::string BarText(const ProgressFigures& f, const TerminalTexts& texts) {
+  char text[160];
+  const std::string done = std::to_string(f.done), total = std::to_string(f.total);
+  const std::string spent = ClockText(f.secondsSpent);
+  if (!f.settled) {
+    std::snprintf(text, sizeof text, texts.Say("%s/%s  estimating...  spent %s"), done.c_str(), total.c_str(),
+                  spent.c_str());
+    return text;
+  }
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f", f.perSecond);
+  std::snprintf(text, sizeof text, texts.Say("%s/%s  %s/s  left %s  spent %s"), done.c_str(), total.c_str(), rate,
+                ClockText(f.secondsLeft).c_str(), spent.c_str());
+  return text;
+}
+
+TerminalObserver::TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar, TerminalTexts texts)
+    : out_(out), err_(err), texts_(texts), bar_(progressBar), start_(std::chrono::steady_clock::now()) {}
 
 TerminalObserver::~TerminalObserver() { ClearBar(); }
 
@@ -40,16 +56,13 @@ void TerminalObserver::ClearBar() {
 
 void TerminalObserver::InfoLine(const std::string& line) {
   ClearBar();
-  if (!dropInfo_) Put(out_, line + "\n");
+  if (!dropInfo_) Put(out_, texts_.Line(line) + "\n");
 }
 
 void TerminalObserver::ErrorLine(const std::string& line, const std::string& cause) {
   ClearBar();
   Put(out_, {});  // keep the two logs in the run's order on one terminal
-  std::string indented = cause;
-  for (std::size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1))
-    indented.insert(at + 1, "        ");
-  Put(err_, line + "\n    cause: " + indented + "\n");
+  Put(err_, line + "\n    " + texts_.Say("cause: ") + texts_.Cause(cause, "        ") + "\n");
 }
 
 void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(PreparationLine(step)); }
@@ -57,12 +70,12 @@ void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(Prepa
 void TerminalObserver::PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) {
   if (!pageCache_) return;
   ClearBar();
-  Put(err_, PageCacheLine(pages, pageSize) + "\n");  // a note on how the run went, not a line of its log
+  Put(err_, texts_.Line(PageCacheLine(pages, pageSize)) + "\n");  // a note on how the run went, not a line of its log
 }
 
 void TerminalObserver::StocktakeCleared() {
   ClearBar();
-  Put(err_, "No stocktake document of that day: the run starts from the opening balances.\n");
+  Put(err_, texts_.Say("No stocktake document of that day: the run starts from the opening balances.\n"));
 }
 
 void TerminalObserver::ProgressMax(std::size_t max) {
@@ -71,6 +84,7 @@ void TerminalObserver::ProgressMax(std::size_t max) {
   kept_ = 0;
   start_ = std::chrono::steady_clock::now();
   estimate_.Start(max, 0);
+  estimate_.SetClosingSeconds(closingSeconds_);
 }
 
 void TerminalObserver::ProgressStep() {
@@ -93,8 +107,12 @@ void TerminalObserver::DrawBar() {
   int filled = max_ ? static_cast<int>(width * done_ / max_) : width;
   std::string bar(filled, '#');
   bar.resize(width, '.');
-  std::string text = ProgressText(estimate_.Figures());
-  if (kept_ < done_) text += "  kept " + std::to_string(kept_);
+  std::string text = BarText(estimate_.Figures(), texts_);
+  if (kept_ < done_) {
+    char kept[64];
+    std::snprintf(kept, sizeof kept, texts_.Say("  kept %s"), std::to_string(kept_).c_str());
+    text += kept;
+  }
   barShown_ = Put(err_, "\r\033[K[" + bar + "] " + text);
 }
 

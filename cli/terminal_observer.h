@@ -7,14 +7,20 @@
 #include <functional>
 #include <string>
 
+#include "cli/terminal_texts.h"
 #include "engine/run_observer.h"
 #include "engine/run_progress.h"
 
 namespace avgcost {
 
+// The bar's words: "400/1797  133.5/s  left 0:10  spent 0:03", or
+// "estimating..." while the rate settles, in the language of `texts`.
+std::string BarText(const ProgressFigures& figures, const TerminalTexts& texts);
+
 class TerminalObserver : public RunObserver {
  public:
-  TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar);
+  // The lines in the language `texts` speaks.
+  TerminalObserver(std::FILE* out, std::FILE* err, bool progressBar, TerminalTexts texts = TerminalTexts(false));
   ~TerminalObserver() override;
 
   void InfoLine(const std::string& line) override;
@@ -26,6 +32,8 @@ class TerminalObserver : public RunObserver {
   void StocktakeCleared() override;
   void ProductFinished(const ProductResult& result) override;
 
+  // Seconds the closing steps took last time, counted in the time left.
+  void SetClosingSeconds(double seconds) { closingSeconds_ = seconds; }
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
   // The information log is not printed (standard output carries a report,
@@ -46,11 +54,13 @@ class TerminalObserver : public RunObserver {
 
   std::FILE* out_;
   std::FILE* err_;
+  TerminalTexts texts_;
   bool outGone_ = false, errGone_ = false, dropInfo_ = false, pageCache_ = false;
   std::function<void()> onOutputGone_;
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;
+  double closingSeconds_ = 0;
   std::size_t kept_ = 0;  // products whose commit came (their lines are out)
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;

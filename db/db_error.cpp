@@ -43,9 +43,39 @@ void DbError::AddContext(std::string context) {
   Compose();
 }
 
+void DbError::SetReason(std::string reason) {
+  reason_ = std::move(reason);
+  Compose();
+}
+
+void DbError::AddStep(std::string step) {
+  if (step.empty()) return;
+  contexts_.push_back(std::move(step));
+  step_ = contexts_.size();
+  Compose();
+}
+
+std::string_view DbError::RefusedStep() const {
+  // The database refused what was sent; a lost connection, a lock or a
+  // cancel refuses nothing and is said as it was.
+  const bool refusal = category_ == ErrorCategory::Constraint || category_ == ErrorCategory::Data ||
+                       category_ == ErrorCategory::Definition || category_ == ErrorCategory::Other;
+  return refusal && step_ != 0 ? std::string_view(contexts_[step_ - 1]) : std::string_view();
+}
+
 void DbError::Compose() {
   std::string full;
-  for (std::size_t i = contexts_.size(); i-- > 0;) full += contexts_[i] + ": ";  // outermost first
+  const std::string_view step = RefusedStep();
+  const std::size_t inner = step.empty() ? contexts_.size() : step_ - 1;
+  for (std::size_t i = contexts_.size(); i-- > inner;) {  // outermost first
+    if (!step.empty() && i == step_ - 1) break;
+    full += contexts_[i] + ": ";
+  }
+  if (!step.empty()) {
+    // The step and the reason first, in the words the operator reads.
+    full += std::string(step) + " was refused: " + std::string(Reason()) + std::string(kCauseDetails);
+  }
+  for (std::size_t i = inner; i-- > 0;) full += contexts_[i] + ": ";
   full += Message();
   if (codes_.gds != 0 || !codes_.sqlState.empty()) {
     full += " (gds " + std::to_string(codes_.gds);

@@ -37,11 +37,18 @@ class DbError : public std::runtime_error {
   explicit DbError(const std::string& message, ErrorCategory category = ErrorCategory::Other, FbCodes codes = {});
 
   // The contexts, outermost first, then the message and the codes:
-  // "updating the product master: UPDATE PRODUCT ...: <message> (gds N,
-  // SQLSTATE S)". UTF-8; never holds a password.
+  // "reading the product master: SELECT ...: <message> (gds N, SQLSTATE
+  // S)". A refusal at a write step leads with the step and the reason,
+  // the rest after kCauseDetails: "updating the product master was
+  // refused: <reason> | UPDATE PRODUCT ...: <message> (gds N, SQLSTATE S)".
+  // UTF-8; never holds a password.
   const char* what() const noexcept override { return full_.c_str(); }
   // The message alone, without context or codes.
   std::string_view Message() const { return std::runtime_error::what(); }
+  // What the operator reads first of the message: of a trigger's
+  // exception its own text, without where it was raised.
+  std::string_view Reason() const { return reason_.empty() ? Message() : std::string_view(reason_); }
+  void SetReason(std::string reason);
   ErrorCategory Category() const { return category_; }
   long GdsCode() const { return codes_.gds; }
   const std::string& SqlState() const { return codes_.sqlState; }
@@ -50,6 +57,10 @@ class DbError : public std::runtime_error {
 
   // Each layer names what it was doing when the error passed through it.
   void AddContext(std::string context);
+  // A step of a product's writes: a refusal there is said as the step's.
+  void AddStep(std::string step);
+  // The write step that was refused; empty for any other error.
+  std::string_view RefusedStep() const;
 
  private:
   void Compose();
@@ -57,8 +68,14 @@ class DbError : public std::runtime_error {
   ErrorCategory category_;
   FbCodes codes_;
   std::vector<std::string> contexts_;
+  std::size_t step_ = 0;  // 1 + the step's place in contexts_; 0: none
+  std::string reason_;
   std::string full_;
 };
+
+// Between a refusal's lead (step and reason) and its details (statement,
+// the database's whole message, codes).
+inline constexpr std::string_view kCauseDetails = " | ";
 
 // The category-specific faces of the one error, caught by type.
 
@@ -110,6 +127,18 @@ decltype(auto) InContext(std::string_view context, Work&& work) {
     return work();
   } catch (DbError& e) {
     e.AddContext(std::string(context));
+    throw;
+  }
+}
+
+// Runs `work`, one write step of a product; a database error leaving it
+// is said as that step's refusal (see DbError::what).
+template <class Work>
+decltype(auto) InWriteStep(std::string_view step, Work&& work) {
+  try {
+    return work();
+  } catch (DbError& e) {
+    e.AddStep(std::string(step));
     throw;
   }
 }

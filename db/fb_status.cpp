@@ -65,6 +65,15 @@ std::string WithParts(std::string_view text, const std::vector<std::string>& par
 }  // namespace
 
 std::string FormatStatus(const IStatus* status) {
+  std::string text;
+  for (const std::string& clause : StatusClauses(status)) {
+    if (!text.empty()) text += ' ';
+    text += clause;
+  }
+  return text;
+}
+
+std::vector<std::string> StatusClauses(const IStatus* status) {
   // Each argument is decoded in its own encoding before it is formatted in;
   // the copy the formatter walks holds a placeholder in its place.
   std::vector<ISC_STATUS> copy;
@@ -97,15 +106,30 @@ std::string FormatStatus(const IStatus* status) {
   }
   copy.push_back(isc_arg_end);
 
-  // One clause at a time, joined into one line.
-  std::string text;
+  // One clause at a time.
+  std::vector<std::string> clauses;
   char buffer[2048];
   const ISC_STATUS* walk = copy.data();
-  while (fb_interpret(buffer, sizeof buffer, &walk) > 0) {
-    if (!text.empty()) text += ' ';
-    text += buffer;
+  while (fb_interpret(buffer, sizeof buffer, &walk) > 0) clauses.push_back(WithParts(buffer, parts));
+  return clauses;
+}
+
+std::string ReasonOf(const IStatus* status) {
+  std::vector<std::string> clauses = StatusClauses(status);
+  // A trigger's or procedure's exception: "exception N", its name, then
+  // the text the store's own code gives the operator.
+  std::size_t from = HasCode(status, isc_except) && clauses.size() > 2 ? 2 : 0;
+  std::string reason;
+  for (std::size_t i = from; i < clauses.size(); ++i) {
+    // Where in the store's code it was raised is for the details.
+    const std::string_view clause = clauses[i];
+    if (clause.starts_with("At trigger") || clause.starts_with("At procedure") || clause.starts_with("At block") ||
+        clause.starts_with("At function") || clause.starts_with("At line"))
+      continue;
+    if (!reason.empty()) reason += ' ';
+    reason += clause;
   }
-  return WithParts(text, parts);
+  return reason;
 }
 
 bool HasCode(const IStatus* status, ISC_STATUS code) {
@@ -146,15 +170,19 @@ ErrorCategory CategoryOf(const IStatus* status) {
 void ThrowDbError(const IStatus* status, bool waitedOut) {
   std::string message = FormatStatus(status);
   FbCodes codes = CodesOf(status);
+  auto withReason = [&](auto error) {
+    error.SetReason(ReasonOf(status));
+    return error;
+  };
   switch (const ErrorCategory category = CategoryOf(status)) {
     case ErrorCategory::ConnectionLost:
-      throw ConnectionLostError(message, std::move(codes));
+      throw withReason(ConnectionLostError(message, std::move(codes)));
     case ErrorCategory::Cancelled:
-      throw CancelledError(message, std::move(codes));
+      throw withReason(CancelledError(message, std::move(codes)));
     case ErrorCategory::LockConflict:
-      throw LockConflictError(message, waitedOut, std::move(codes));
+      throw withReason(LockConflictError(message, waitedOut, std::move(codes)));
     default:
-      throw DbError(message, category, std::move(codes));
+      throw withReason(DbError(message, category, std::move(codes)));
   }
 }
 

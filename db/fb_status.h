@@ -4,6 +4,7 @@
 #include <firebird/Interface.h>
 
 #include <string>
+#include <vector>
 
 #include "db/db_error.h"
 
@@ -23,6 +24,11 @@ class Status : public Firebird::ThrowStatusWrapper {
 // The status as one readable line; stored values it quotes (Big5) are
 // shown as UTF-8.
 std::string FormatStatus(const Firebird::IStatus* status);
+// The same, clause by clause, as the engine words them one after another.
+std::vector<std::string> StatusClauses(const Firebird::IStatus* status);
+// What the operator reads first: the clauses without the places in the
+// store's code; of a trigger's exception, only the text it gives.
+std::string ReasonOf(const Firebird::IStatus* status);
 bool HasCode(const Firebird::IStatus* status, ISC_STATUS code);
 // The status's first gds code and its SQLSTATE.
 FbCodes CodesOf(const Firebird::IStatus* status);

@@ -24,7 +24,7 @@ double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5T
   // A product whose master already holds the average is not written at
   // all, not even by a statement that changes nothing.
   if (write && held != rounded)
-    InContext("updating the product master", [&] {
+    InWriteStep("updating the product master", [&] {
       runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
                       " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
                      {{"AVG_COST", rounded}, {"PROD_ID", productId}});

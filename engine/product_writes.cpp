@@ -223,7 +223,7 @@ class ProductWriter {
       const std::size_t count = std::min(kBundleCells, changed.size() - from);
       failedRow_ = changed[from]->row;
       try {
-        InContext(st.context, [&] {
+        InWriteStep(st.context, [&] {
           runner_.Execute(BundleText(st, BundleSize(count)), BundleParams(st, productId_, changed, from, count));
         });
       } catch (const DbError& e) {
@@ -233,7 +233,7 @@ class ProductWriter {
         for (std::size_t i = from; i < from + count; ++i) {
           if (stopRequested_()) throw WritesStopped{};
           failedRow_ = changed[i]->row;
-          InContext(st.context, [&] { WriteCell(runner_, st, productId_, *changed[i]); });
+          InWriteStep(st.context, [&] { WriteCell(runner_, st, productId_, *changed[i]); });
         }
       }
     }
@@ -260,7 +260,7 @@ class ProductWriter {
     }
     for (const auto& [date, rows] : held) removed.push_back(Big5Text(date));
     const std::string table = contract::kDayAvgTable;
-    InContext("writing the daily average", [&] {
+    InWriteStep("writing the daily average", [&] {
       failedRow_ = kNoRow;
       for (std::size_t from = 0; from < removed.size(); from += kBundleCells) {
         if (stopRequested_()) throw WritesStopped{};

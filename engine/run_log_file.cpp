@@ -1,11 +1,16 @@
 #include "engine/run_log_file.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "settings/output_file.h"
 #include "settings/text.h"
@@ -15,6 +20,7 @@ namespace {
 
 constexpr const char* kPrefix = "avgcost-reset-";
 constexpr const char* kSuffix = ".log";
+constexpr const char* kClosingTook = " closing steps took ";
 
 std::string Now(const char* format) {
   const std::time_t now = std::time(nullptr);
@@ -77,7 +83,8 @@ int LogKeepDaysFromEnvironment() {
 }
 
 RunLogFile::RunLogFile(const std::filesystem::path& logsFolder, const std::string& frontEnd,
-                       const ResetOptions& options, int keepDays) {
+                       const ResetOptions& options, int keepDays)
+    : preview_(options.preview) {
   std::error_code ec;
   std::filesystem::create_directories(logsFolder, ec);
   path_ = logsFolder / (kPrefix + Now("%Y-%m-%d") + kSuffix);
@@ -143,8 +150,39 @@ std::string LogLineText(std::string_view text) {
   return line;
 }
 
+void RunLogFile::ClosingStarted() { closingStart_ = std::chrono::steady_clock::now(); }
+
 void RunLogFile::RunEnded(const RunSummary& s) {
+  if (closingStart_ && !preview_) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *closingStart_).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    Write("=== " + Now("%Y-%m-%d %H:%M:%S") + kClosingTook + text + " s");
+  }
   Write("=== " + Now("%Y-%m-%d %H:%M:%S") + " run ended: " + RunEndedText(s));
+}
+
+std::optional<double> LastClosingSeconds(const std::filesystem::path& logsFolder) {
+  std::vector<std::filesystem::path> days;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(logsFolder, ec))
+    if (IsDayFileName(entry.path().filename().string()) && !entry.is_symlink(ec) && entry.is_regular_file(ec))
+      days.push_back(entry.path());
+  std::sort(days.begin(), days.end(), std::greater<>());  // the dates in the names sort as text
+  for (const std::filesystem::path& day : days) {
+    std::ifstream in(day);
+    std::optional<double> last;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(kClosingTook);
+      if (!line.starts_with("=== ") || at == std::string::npos) continue;
+      char* end = nullptr;
+      const char* number = line.c_str() + at + std::strlen(kClosingTook);
+      const double seconds = std::strtod(number, &end);
+      if (end != number && std::string_view(end) == " s" && seconds >= 0) last = seconds;
+    }
+    if (last) return last;
+  }
+  return std::nullopt;
 }
 
 void RunLogFile::RunFailed(const std::string& message) {

@@ -2,7 +2,9 @@
 // The run's lines kept on disk: one file a day in the suite folder's
 // "logs" folder, appended to by every run of either front end, so the logs
 // outlive the window.
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,9 @@ class RunLogFile final : public RunObserver {
 
   void InfoLine(const std::string& line) override;
   void ErrorLine(const std::string& line, const std::string& cause) override;
+  void ClosingStarted() override;
+  // Writes how long the closing steps took (a preview's are not the
+  // run's), then how the run ended.
   void RunEnded(const RunSummary& summary) override;
   // A run that ended with an error of its own (before or after its loop).
   void RunFailed(const std::string& message);
@@ -43,6 +48,8 @@ class RunLogFile final : public RunObserver {
 
   std::filesystem::path path_;
   UniqueFd fd_{-1};
+  bool preview_ = false;
+  std::optional<std::chrono::steady_clock::time_point> closingStart_;
   std::string error_, writeError_;
 };
 
@@ -51,6 +58,11 @@ class RunLogFile final : public RunObserver {
 // it points at, and nothing else in the folder: it may hold the operator's
 // own files under similar names.
 void RemoveOldFiles(const std::filesystem::path& folder, int keepDays, bool (*ours)(const std::string& name));
+
+// How long the closing steps of the last run in the day's log files of
+// `logsFolder` took (the newest file that says it, its last saying); none
+// when no file says it. The estimate of the next run counts it.
+std::optional<double> LastClosingSeconds(const std::filesystem::path& logsFolder);
 
 // The logs folder of a suite folder.
 inline std::filesystem::path LogsFolder(const std::filesystem::path& suiteFolder) { return suiteFolder / "logs"; }

@@ -85,7 +85,7 @@ void WriteFit::Fits(const char* context, const Column& column, const Big5Text& t
   const ColumnShape& shape = *column.shape;
   const std::size_t length = TextLength(text.Bytes(), shape.bytesPerChar);
   if (length <= shape.length) return;
-  throw WriteRefused(std::string(context) + ": " + what + " is " + std::to_string(length) +
+  throw WriteRefused(std::string(context) + " was refused: " + what + " is " + std::to_string(length) +
                      (shape.bytesPerChar <= 1 ? " bytes" : " characters") + " long; " + column.name + " holds " +
                      std::to_string(shape.length));
 }
@@ -115,8 +115,8 @@ void WriteFit::Fits(const char* context, const Column& column, double number) {
       return;
   }
   if (!fits)
-    throw WriteRefused(std::string(context) + ": the cost " + GeneralNumberText(number) + " is beyond the range of " +
-                       column.name);
+    throw WriteRefused(std::string(context) + " was refused: the cost " + GeneralNumberText(number) +
+                       " is beyond the range of " + column.name);
 }
 
 void WriteFit::Check(const Big5Text& productId, const ProductWrites& writes, std::size_t& failedRow) const {

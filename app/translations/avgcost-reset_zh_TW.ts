@@ -4,6 +4,50 @@
 <context>
     <name>avgcost::CostChangeTab</name>
     <message>
+        <source>new average cost 0 with stock on hand</source>
+        <translation>新平均成本為 0 但仍有庫存</translation>
+    </message>
+    <message>
+        <source>negative stock on hand</source>
+        <translation>庫存為負數</translation>
+    </message>
+    <message>
+        <source>average cost changed by more than %1 %</source>
+        <translation>平均成本變動超過 %1%</translation>
+    </message>
+    <message>
+        <source>Needs &amp;attention</source>
+        <translation>需注意(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Show only the products whose new average cost is 0 with stock on hand, whose stock is negative, or whose average cost changed by more than the share beside</source>
+        <translation>只列出新平均成本為 0 但仍有庫存、庫存為負數，或平均成本變動超過右側比例的商品</translation>
+    </message>
+    <message>
+        <source>A change of the average cost beyond this share of the old one needs attention</source>
+        <translation>平均成本變動超過原平均成本的此比例者列為需注意</translation>
+    </message>
+    <message>
+        <source>Needs &amp;attention (%1)</source>
+        <translation>需注意 (%1)(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Cost changes (%1 need attention)</source>
+        <translation>成本變動 (需注意 %1)</translation>
+    </message>
+    <message>
+        <source>The list shows %1 of %2 products. Save only the rows shown?</source>
+        <translation>清單只顯示 %2 件商品中的 %1 件。只儲存顯示的列嗎？</translation>
+    </message>
+    <message>
+        <source>Only the rows &amp;shown</source>
+        <translation>只存顯示的列(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Every row</source>
+        <translation>全部列(&amp;E)</translation>
+    </message>
+    <message>
         <source>reset %1, failed %2, changed by more than 1 %: %3, total stock value change: %4</source>
         <translation>重置 %1 項，失敗 %2 項，成本變動超過 1% 者 %3 項，庫存金額變動合計 %4</translation>
     </message>
@@ -97,6 +141,54 @@
 </context>
 <context>
     <name>avgcost::OperatorTexts</name>
+    <message>
+        <source>The product master's update was refused</source>
+        <translation>更新商品主檔被拒</translation>
+    </message>
+    <message>
+        <source>The purchase line's update was refused</source>
+        <translation>更新進貨明細被拒</translation>
+    </message>
+    <message>
+        <source>The assembly line's update was refused</source>
+        <translation>更新組合明細被拒</translation>
+    </message>
+    <message>
+        <source>The history cost's write was refused</source>
+        <translation>寫入歷史成本被拒</translation>
+    </message>
+    <message>
+        <source>The daily average's write was refused</source>
+        <translation>寫入每日平均成本被拒</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>details: %1</source>
+        <translation>詳細：%1</translation>
+    </message>
+    <message>
+        <source>the cost %1 is beyond the range of %2</source>
+        <translation>成本 %1 超出 %2 的範圍</translation>
+    </message>
+    <message>
+        <source>the date is %1 long; %2 holds %3</source>
+        <translation>日期長 %1；%2 只容納 %3</translation>
+    </message>
+    <message>
+        <source>the product id is %1 long; %2 holds %3</source>
+        <translation>商品編號長 %1；%2 只容納 %3</translation>
+    </message>
+    <message>
+        <source>bytes</source>
+        <translation>位元組</translation>
+    </message>
+    <message>
+        <source>characters</source>
+        <translation>個字</translation>
+    </message>
     <message>
         <source>%1: calculated, waiting to be written...</source>
         <translation>%1：已計算，等待寫入資料庫...</translation>
@@ -251,6 +343,14 @@ The details name the statement it refused.</source>
 <context>
     <name>avgcost::ProductCostChart</name>
     <message>
+        <source>%1  %2 %3
+quantity %4, on hand %5
+average cost %6</source>
+        <translation>%1  %2 %3
+數量 %4，庫存 %5
+平均成本 %6</translation>
+    </message>
+    <message>
         <source>average cost</source>
         <translation>平均成本</translation>
     </message>
@@ -281,6 +381,10 @@ The details name the statement it refused.</source>
 </context>
 <context>
     <name>avgcost::ProgressCaption</name>
+    <message>
+        <source>%1 about %2</source>
+        <translation>%1 約 %2</translation>
+    </message>
     <message>
         <source>%1 / %2 products  estimating...  spent %3</source>
         <translation>%1 / %2 件商品  計算中...  已用 %3</translation>

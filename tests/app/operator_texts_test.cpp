@@ -86,5 +86,47 @@ TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
   QLocale::setDefault(saved);
 }
 
+// A failed product's cause: the refused step in the operator's words and
+// the database's own reason first, the statement and codes on a details
+// line; this program's own reasons in the locale's words too.
+TEST(OperatorTexts, ARefusedWriteLeadsWithItsStepAndTheDatabasesReason) {
+  const char* details =
+      "UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID: exception 1 E_COST_LOCKED 成本已由稽核鎖定 "
+      "(gds 335544517, SQLSTATE HY000)";
+  const std::string locked = std::string("updating the product master was refused: 成本已由稽核鎖定 | ") + details;
+  const LineCase cases[] = {
+      {locked.c_str(), "更新商品主檔被拒：成本已由稽核鎖定",
+       "The product master's update was refused: 成本已由稽核鎖定"},
+      {"writing the history cost was refused: the cost 500 is beyond the range of SAL_SUB.AVG_COST",
+       "寫入歷史成本被拒：成本 500 超出 SAL_SUB.AVG_COST 的範圍",
+       "The history cost's write was refused: the cost 500 is beyond the range of SAL_SUB.AVG_COST"},
+      {"writing the daily average was refused: the product id is 25 bytes long; TEMP_DAYAVG.PROD_ID holds 20",
+       "寫入每日平均成本被拒：商品編號長 25 位元組；TEMP_DAYAVG.PROD_ID 只容納 20",
+       "The daily average's write was refused: the product id is 25 bytes long; TEMP_DAYAVG.PROD_ID holds 20"},
+      {"lock conflict on no wait transaction", "lock conflict on no wait transaction",
+       "lock conflict on no wait transaction"},
+  };
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const bool chinese = locale.language() == QLocale::Chinese;
+    for (const auto& c : cases) {
+      const QString cause = QString::fromUtf8(c.engine);
+      EXPECT_EQ(CauseLead(cause).toStdString(), chinese ? c.chinese : c.english);
+      // The whole cause: the lead, then the details when there are any.
+      const QStringList lines = OperatorLine(cause).split(u'\n');
+      EXPECT_EQ(lines[0], CauseLead(cause));
+      if (cause.contains(" | ")) {
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1].toStdString(), std::string(chinese ? "詳細：" : "details: ") + details);
+      } else {
+        EXPECT_EQ(lines.size(), 1);
+      }
+    }
+  }
+  QLocale::setDefault(saved);
+}
+
 }  // namespace
 }  // namespace avgcost::test

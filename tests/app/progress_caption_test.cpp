@@ -28,6 +28,13 @@ TEST(ProgressCaption, CountRateTimeLeftAndTimeSpent) {
   QLocale::setDefault(before);
 }
 
+// The closing steps say how long they took last time, when a run said it.
+TEST(ProgressCaption, TheClosingStepsSayTheLastRunsTime) {
+  EXPECT_EQ(ClosingCaption(0).toStdString(), "finishing...");
+  EXPECT_EQ(ClosingCaption(4.6).toStdString(), "finishing... about 0:05");
+  EXPECT_EQ(ClosingCaption(75).toStdString(), "finishing... about 1:15");
+}
+
 // Products done by the end of each second of a run.
 struct RateCase {
   const char* what;

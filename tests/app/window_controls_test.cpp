@@ -268,14 +268,15 @@ TEST_F(WindowControls, TheCostPagesKeyboardOrderFollowsTheScreen) {
   QStringList order;
   QWidget* start = Find<QWidget>("FailedOnly");
   QWidget* widget = start;
-  const QStringList names{"FailedOnly", "OpenLogsFolder", "SaveCostCsv", "CostTable"};
+  const QStringList names{"FailedOnly", "AttentionOnly", "AttentionPercent", "OpenLogsFolder", "SaveCostCsv",
+                          "CostTable"};
   do {
     if (names.contains(widget->objectName()) && (widget->focusPolicy() & Qt::TabFocus)) order << widget->objectName();
     widget = widget->nextInFocusChain();
   } while (widget != start);
   EXPECT_EQ(order, names);
   QList<int> lefts;
-  for (const QString& name : names.mid(0, 3)) lefts << Find<QWidget>(name.toLatin1().constData())->x();
+  for (const QString& name : names.mid(0, 5)) lefts << Find<QWidget>(name.toLatin1().constData())->x();
   EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
 }
 
@@ -292,7 +293,8 @@ TEST_F(WindowControls, EveryShownButtonHasAMnemonic) {
       const bool designed =
           qobject_cast<QRadioButton*>(button) ||
           (qobject_cast<QCheckBox*>(button) && button->objectName() != QLatin1String("CheckBoxPreview") &&
-           button->objectName() != QLatin1String("FailedOnly"));
+           button->objectName() != QLatin1String("FailedOnly") &&
+           button->objectName() != QLatin1String("AttentionOnly"));
       if (!button->isVisible() || designed || button->text().isEmpty()) continue;
       SCOPED_TRACE(button->objectName().toStdString());
       const QKeySequence key = QKeySequence::mnemonic(button->text());

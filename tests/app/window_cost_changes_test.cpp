@@ -62,6 +62,27 @@ TEST_F(WindowCostChanges, TheThirdTabFillsAfterARun) {
   EXPECT_NE(text.find("P00002重置OK..6"), std::string::npos);
 }
 
+// The products that need attention are counted on the page's tab, so the
+// operator sees them from the log pages too.
+TEST_F(WindowCostChanges, TheTabCountsTheProductsThatNeedAttention) {
+  db_->Exec("UPDATE PRODUCT SET AVG_COST = 20 WHERE PROD_ID = 'P00001'");  // 20 to 6: beyond 50 %
+
+  ClickConfirm();
+
+  ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+  EXPECT_EQ(Find<QTabWidget>("PageControl1")->tabText(2), "Cost changes (1 need attention)");
+  EXPECT_TRUE(Find<QCheckBox>("AttentionOnly")->text().contains("(1)"));
+}
+
+// The window opens where the operator left it, at the size it had.
+TEST_F(WindowCostChanges, TheWindowsSizeAndPlaceAreRemembered) {
+  Window().setGeometry(120, 80, 900, 640);
+  const QRect left = Window().geometry();
+  MakeWindow();  // the old one closes
+  EXPECT_EQ(Window().size(), left.size());
+  EXPECT_EQ(Window().pos(), left.topLeft());
+}
+
 TEST_F(WindowCostChanges, ThePreviewBoxLeavesTheDesignedControlsWhereTheyAre) {
   const std::map<const char*, QRect> designed{{"CheckBox2", {16, 13, 78, 17}}, {"MaskEdit1", {94, 10, 82, 21}},
                                               {"Edit1", {238, 11, 121, 21}},   {"RadioGroup1", {365, 2, 169, 35}},

@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include "app/remembered_view.h"
+
 #include <QPlainTextEdit>
 #include <QTest>
 #include <algorithm>
@@ -42,6 +44,8 @@ void WindowFixture::WriteSuiteFile(const SuiteFile& file) { WriteBytes(folder_ /
 void WindowFixture::WriteConnections(const std::string& database) {
   WriteBytes(folder_ / "connections.ini", "[Lumvex]\r\nDriverName=Interbase\r\nDatabase=" + database + "\r\n");
 }
+
+WindowFixture::WindowFixture() { ForgetRememberedView(); }
 
 TFormAvgCostReSet& WindowFixture::MakeWindow() {
   if (window_) {

@@ -33,6 +33,8 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 class WindowFixture : public ::testing::Test {
  protected:
+  // Each test's window starts as designed, whatever an earlier one remembered.
+  WindowFixture();
   void WriteSuiteFile(const SuiteFile& file = {});
   void WriteConnections(const std::string& database);
   std::filesystem::path BillIni() const { return folder_ / "Bill.ini"; }

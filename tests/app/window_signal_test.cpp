@@ -56,6 +56,8 @@ class WindowSignals : public ::testing::Test {
     environment.insert("QT_LOGGING_RULES", "avgcost.log.info=true\navgcost.dialog.info=true");
     environment.insert("QT_FORCE_STDERR_LOGGING", "1");
     environment.insert("LANG", "C.UTF-8");
+    // The window remembers its size there, not in the tester's own folder.
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder_ / "config").string()));
     if (runAtStart) environment.insert("AVGCOST_RUN_AT_START", "1");
     window_.setProcessEnvironment(environment);
     window_.setProcessChannelMode(QProcess::MergedChannels);

@@ -26,12 +26,15 @@ struct Outcome {
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The terminal's language follows the locale: these tests read English.
+    setenv("LC_ALL", "C.UTF-8", 1);
     std::ofstream(settings) << test::kSuiteSettingsXml;
     store.Product("P1", 10, 5);
     store.Product("P2", 0, 1);
     store.Purchase("P2", "2024/05/02", "240502-090000 001", 10, 12);
     db.Disconnect();  // the batch attaches on its own
   }
+  void TearDown() override { unsetenv("LC_ALL"); }
 
   Outcome Batch(std::vector<std::string> args) {
     args.insert(args.begin(), {"--database", db.Path(), "--settings", settings.string()});
@@ -59,7 +62,7 @@ class BatchTest : public ::testing::Test {
 
 // The lines of the steps before the first product.
 constexpr const char* kPreparation =
-    "停用庫存觸發程序... (switching the stock triggers off)\n標準成本預先計算... (standard cost pre-pass)\n選取商品... (selecting the products)\n";
+    "switching the stock triggers off\nstandard cost pre-pass\nselecting the products\n";
 
 TEST_F(BatchTest, FullRunPrintsTheLogAndRecordsItself) {
   Outcome o = Batch({});
@@ -90,6 +93,41 @@ TEST_F(BatchTest, FailingProductPrintsItsCauseAndExitsOne) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("P2.............進貨,2024/05/02,數量:10,金額:120\n    cause: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("NO_P2"), std::string::npos);
+}
+
+// The lines on the terminal speak the locale's language, one per line: the
+// steps, a failed product's cause led by its refused step and the
+// database's own reason with the details apart, and the closing line.
+TEST_F(BatchTest, TheTerminalSpeaksTheLocalesLanguage) {
+  db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
+  db.Exec("CREATE EXCEPTION P2_LOCKED '成本已由稽核鎖定'");
+  db.Exec(
+      "CREATE TRIGGER TEMP_DAYAVG_P2 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
+      "IF (NEW.PROD_ID = 'P2') THEN EXCEPTION P2_LOCKED; END");
+  db.Disconnect();
+  struct LocaleCase {
+    const char* locale;
+    std::string firstLine, cause, details, closing;
+  };
+  const LocaleCase cases[] = {
+      {"zh_TW.UTF-8", "停用庫存觸發程序...\n", "\n    原因：寫入每日平均成本被拒：成本已由稽核鎖定\n", "        詳細：",
+       "avgcost-batch：共 2 件商品，失敗 1 件。\n"},
+      {"C.UTF-8", "switching the stock triggers off\n",
+       "\n    cause: The daily average's write was refused: 成本已由稽核鎖定\n",
+       "        details: ", "avgcost-batch: 2 products, 1 failed.\n"},
+  };
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    const Outcome o = Batch({});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(o.out.starts_with(c.firstLine)) << o.out;
+    EXPECT_EQ(o.out.find(" ("), std::string::npos) << "no line in both languages: " << o.out;
+    const std::size_t cause = o.err.find(c.cause);
+    EXPECT_NE(cause, std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(c.details + "INSERT", cause), cause + c.cause.size()) << o.err;
+    EXPECT_TRUE(o.err.ends_with(c.closing)) << o.err;
+  }
 }
 
 TEST_F(BatchTest, UsageErrorsExit64) {

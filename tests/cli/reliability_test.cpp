@@ -78,10 +78,12 @@ TEST_F(ReliabilityTest, AKilledRunIsRepairedByTheNextOne) {
   EXPECT_GE(CheckWholeProducts(db), 20);                                                    // none half-written
   db.Disconnect();
 
+  setenv("LC_ALL", "C.UTF-8", 1);  // the terminal's line in English
   test::ChildProcess again(BatchArgs({"--product", "P00001"}));
   EXPECT_EQ(again.Wait(), 0) << again.err;
+  unsetenv("LC_ALL");
   EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
-            "前次重置未完成，庫存觸發程序已重新啟用 (stock triggers switched on again after an interrupted reset): "
+            "stock triggers switched on again after an interrupted reset: "
             "SAL_SUBWTSTORY2, SALBK_SUBTRIGGER3, SALBK_SUBTRIGGER6, POS_SUBUPDATE, INSTORAGE_SUBTRIGGER3, "
             "INSTORAGE_SUBTRIGGER6, INSTORAGE_SUBWTSTORY2");
   EXPECT_EQ(db.TriggerStates(), "0000000");

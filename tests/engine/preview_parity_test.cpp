@@ -130,7 +130,7 @@ std::vector<Case> Cases() {
          }
        },
        nullptr, nullptr,
-       "LONG-ID-0123456789-ABCDEF,,,,,,3,failed,writing the daily average: the product id is 25 bytes long; "
+       "LONG-ID-0123456789-ABCDEF,,,,,,3,failed,writing the daily average was refused: the product id is 25 bytes long; "
        "TEMP_DAYAVG.PROD_ID holds 20"},
       {"CostBeyondAHistoryColumn", 0, ResetMode::General,
        [](test::TestDatabase& db, test::StoreHistory& store) {
@@ -142,7 +142,7 @@ std::vector<Case> Cases() {
          store.Sale("B", "2024/01/03", "S1", 4, 40);
        },
        nullptr, nullptr,
-       "B,,,,,,2,failed,writing the history cost: the cost 500 is beyond the range of SAL_SUB.AVG_COST"},
+       "B,,,,,,2,failed,writing the history cost was refused: the cost 500 is beyond the range of SAL_SUB.AVG_COST"},
       {"StocktakeDate", 1, ResetMode::General,
        [](test::TestDatabase& db, test::StoreHistory& store) {
          store.Product("P", 10, 10);

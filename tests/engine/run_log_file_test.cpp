@@ -105,6 +105,43 @@ TEST_F(RunLogFileTest, ALogThatCannotBeOpenedOrWrittenIsSaid) {
 
 // No text a line carries, a product id with a line break say, can begin a
 // line of its own: "=== " starts only the log's own lines.
+// A run's log says how long its closing steps took; the next run reads
+// the last such line of the newest day file that has one.
+TEST_F(RunLogFileTest, TheClosingStepsTimeIsKeptForTheNextRunsEstimate) {
+  EXPECT_FALSE(LastClosingSeconds(logs).has_value());
+  {
+    RunLogFile log(logs, "avgcost-batch", {});
+    log.ClosingStarted();
+    log.RunEnded({});
+  }
+  const std::optional<double> measured = LastClosingSeconds(logs);
+  ASSERT_TRUE(measured.has_value());
+  EXPECT_GE(*measured, 0);
+  EXPECT_LT(*measured, 5);
+
+  // A preview's closing steps are not a run's: nothing is said of them.
+  std::filesystem::remove_all(logs);
+  ResetOptions preview;
+  preview.preview = true;
+  {
+    RunLogFile log(logs, "avgcost-batch", preview);
+    log.ClosingStarted();
+    log.RunEnded({});
+  }
+  EXPECT_FALSE(LastClosingSeconds(logs).has_value());
+
+  std::ofstream(logs / "avgcost-reset-2026-01-02.log")
+      << "=== 2026-01-02 10:00:00 closing steps took 12.5 s\n=== 2026-01-02 11:00:00 run ended: complete\n";
+  std::ofstream(logs / "avgcost-reset-2026-01-03.log")
+      << "=== 2026-01-03 10:00:00 closing steps took 3.0 s\n"
+      << "P1 closing steps took 99 s\n"  // not the log's own line
+      << "=== 2026-01-03 11:00:00 closing steps took 4.5 s\n"
+      << "=== 2026-01-03 12:00:00 closing steps took soon s\n";  // unreadable
+  std::ofstream(logs / "avgcost-reset-2026-01-04.log") << "=== 2026-01-04 10:00:00 run started\n";
+  std::ofstream(logs / "notes-2026-01-05.log") << "=== closing steps took 7 s\n";
+  EXPECT_EQ(LastClosingSeconds(logs), 4.5);
+}
+
 TEST_F(RunLogFileTest, EveryTextStaysOnItsOwnLine) {
   RunLogFile log(logs, "avgcost-batch", {});
   ASSERT_EQ(log.Error(), "");

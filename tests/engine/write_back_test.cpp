@@ -122,21 +122,23 @@ TEST_F(WriteBackTest, AProductThatFailsPartWayChangesNothingOfItsOwn) {
   EXPECT_DOUBLE_EQ(db.Number("SELECT N_AVG FROM INSTORAGE_SUB WHERE PROD_ID = 'P1'"), 15);
 }
 
-// A failed write says in its cause which step of the product failed, with
-// the statement and the database's codes.
-TEST_F(WriteBackTest, AFailedWriteNamesItsStepInTheCause) {
+// A refused write leads its cause with the step and the database's own
+// reason (a trigger's exception text), then the statement, the whole
+// message and the codes after the separator.
+TEST_F(WriteBackTest, ARefusedWriteLeadsWithItsStepAndTheDatabasesReason) {
   struct Refusal {
-    std::string product, table, cause;
+    std::string product, table, text, lead, statement;
   };
   const Refusal refusals[] = {
-      {"P1", "PRODUCT",
-       "updating the product master: UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID: exception "},
-      {"P2", "SAL_SUB", "writing the history cost: update sal_sub set avg_cost = :a_cost: exception "},
+      {"P1", "PRODUCT", "成本已由稽核鎖定", "updating the product master was refused: 成本已由稽核鎖定 | ",
+       "UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID: exception "},
+      {"P2", "SAL_SUB", "P2 refused", "writing the history cost was refused: P2 refused | ",
+       "update sal_sub set avg_cost = :a_cost: exception "},
   };
   for (const Refusal& r : refusals) {
     store.Product(r.product, 10, 4);
     store.Sale(r.product, "2024/01/02", "K" + r.product, 1, 9);
-    db.Exec("CREATE EXCEPTION NO_" + r.product + " '" + r.product + " refused'");
+    db.Exec("CREATE EXCEPTION NO_" + r.product + " '" + r.text + "'");
     db.Exec("CREATE TRIGGER " + r.table + "_NO_" + r.product + " FOR " + r.table + " BEFORE UPDATE AS BEGIN " +
             "IF (NEW.PROD_ID = '" + r.product + "') THEN EXCEPTION NO_" + r.product + "; END");
   }
@@ -145,9 +147,12 @@ TEST_F(WriteBackTest, AFailedWriteNamesItsStepInTheCause) {
   ASSERT_EQ(observer.causes.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string& cause = observer.causes[i];
-    EXPECT_EQ(cause.rfind(refusals[i].cause, 0), 0u) << cause;
-    EXPECT_NE(cause.find("NO_" + refusals[i].product + " " + refusals[i].product + " refused"), std::string::npos)
-        << cause;
+    EXPECT_EQ(cause.rfind(refusals[i].lead + refusals[i].statement, 0), 0u) << cause;
+    // The database's whole message, and where the trigger raised it, in
+    // the details alone.
+    const std::size_t details = cause.find(" | ");
+    EXPECT_NE(cause.find("NO_" + refusals[i].product + " " + refusals[i].text, details), std::string::npos) << cause;
+    EXPECT_NE(cause.find("At trigger", details), std::string::npos) << cause;
     EXPECT_TRUE(cause.ends_with("(gds 335544517, SQLSTATE HY000)")) << cause;
   }
 }

@@ -1,0 +1,29 @@
+#include "app/sort_arrow_style.h"
+
+#include <QHeaderView>
+#include <QStyleOptionHeader>
+
+namespace avgcost {
+
+SortArrowStyle::SortArrowStyle(QStyle* base) : QProxyStyle(base) {}
+
+void SortArrowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const {
+  const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+  if (element != PE_IndicatorHeaderArrow || !header || header->sortIndicator == QStyleOptionHeader::None) {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    return;
+  }
+  QStyleOptionHeader turned(*header);
+  turned.sortIndicator =
+      header->sortIndicator == QStyleOptionHeader::SortUp ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+  QProxyStyle::drawPrimitive(element, &turned, painter, widget);
+}
+
+void UseReadableSortArrows(QHeaderView* header) {
+  auto* style = new SortArrowStyle;
+  style->setParent(header);
+  header->setStyle(style);
+}
+
+}  // namespace avgcost
