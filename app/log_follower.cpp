@@ -1,8 +1,8 @@
 #include "app/log_follower.h"
 
 #include <QEvent>
-#include <QPlainTextEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,53 +10,95 @@
 
 namespace avgcost {
 
-LogFollower::LogFollower(QPlainTextEdit* log) : QObject(log), log_(log) { log_->installEventFilter(this); }
+LogFollower::LogFollower(QPlainTextEdit* log) : QObject(log), log_(log) {
+  log_->installEventFilter(this);
+  flushTimer_.setSingleShot(true);
+  flushTimer_.setInterval(100);
+  connect(&flushTimer_, &QTimer::timeout, this, &LogFollower::Flush);
+}
 
 // A shown view at its end follows by itself; a hidden one is brought to
 // its end when shown again.
 void LogFollower::Append(const QString& line) {
-  if (waiting_ == 0) {
+  if (!Gathering()) {
     log_->appendPlainText(line);
     return;
   }
-  Keeping([&](QTextDocument& doc) {
-    QTextCursor cursor(doc.findBlockByNumber(doc.blockCount() - waiting_));
-    cursor.insertText(line, QTextCharFormat());
-    cursor.insertBlock();
-  });
+  comingSettled_.append(line);
+  FlushSoon();
 }
 
 void LogFollower::AppendWaiting(const QString& line) {
-  Keeping([&](QTextDocument& doc) {
-    QTextCursor cursor(&doc);
-    cursor.movePosition(QTextCursor::End);
-    if (!doc.isEmpty()) cursor.insertBlock();
-    QTextCharFormat grey;
-    grey.setForeground(log_->palette().color(QPalette::Disabled, QPalette::Text));
-    cursor.insertText(line, grey);
-  });
-  ++waiting_;
+  comingWaiting_.push_back(line);
+  FlushSoon();
 }
 
 void LogFollower::SettleOldestWaiting() {
-  if (waiting_ == 0) return;
-  Keeping([&](QTextDocument& doc) {
-    const QTextBlock block = doc.findBlockByNumber(doc.blockCount() - waiting_);
-    QTextCursor cursor(&doc);
-    if (block.next().isValid()) {  // the line and its line end
-      cursor.setPosition(block.position());
-      cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-    } else {  // the last line: the line end before it
-      cursor.setPosition(block.position() > 0 ? block.position() - 1 : 0);
-      cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
-  });
-  --waiting_;
+  if (shownWaiting_ > settledShown_) {
+    ++settledShown_;
+    FlushSoon();
+  } else if (!comingWaiting_.empty()) {
+    comingWaiting_.pop_front();  // settled before it was shown
+  }
 }
 
 void LogFollower::DropWaiting() {
-  while (waiting_ > 0) SettleOldestWaiting();
+  comingWaiting_.clear();
+  settledShown_ = shownWaiting_;
+  Flush();
+}
+
+void LogFollower::FlushSoon() {
+  if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+void LogFollower::Flush() {
+  flushTimer_.stop();
+  if (settledShown_ == 0 && comingSettled_.isEmpty() && comingWaiting_.empty()) return;
+  Keeping([&](QTextDocument& doc) {
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    // The settled waiting lines go, with their line ends.
+    if (settledShown_ > 0) {
+      const QTextBlock first = doc.findBlockByNumber(doc.blockCount() - shownWaiting_);
+      const QTextBlock after = doc.findBlockByNumber(doc.blockCount() - shownWaiting_ + settledShown_);
+      if (after.isValid()) {
+        cursor.setPosition(first.position());
+        cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
+      } else {  // up to the end: the line end before them goes instead
+        cursor.setPosition(first.position() > 0 ? first.position() - 1 : 0);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      }
+      cursor.removeSelectedText();
+      shownWaiting_ -= settledShown_;
+      settledShown_ = 0;
+    }
+    // Settled lines above the waiting ones.
+    if (!comingSettled_.isEmpty()) {
+      if (shownWaiting_ > 0) {
+        cursor.setPosition(doc.findBlockByNumber(doc.blockCount() - shownWaiting_).position());
+        cursor.insertText(comingSettled_.join(u'\n') + u'\n', QTextCharFormat());
+      } else {
+        cursor.movePosition(QTextCursor::End);
+        if (!doc.isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertText(comingSettled_.join(u'\n'), QTextCharFormat());
+      }
+      comingSettled_.clear();
+    }
+    // New waiting lines at the end, greyed.
+    if (!comingWaiting_.empty()) {
+      QStringList lines;
+      for (QString& line : comingWaiting_) lines.append(std::move(line));
+      QTextCharFormat grey;
+      grey.setForeground(log_->palette().color(QPalette::Disabled, QPalette::Text));
+      cursor.movePosition(QTextCursor::End);
+      if (!doc.isEmpty()) cursor.insertBlock(QTextBlockFormat(), grey);
+      cursor.insertText(lines.join(u'\n'), grey);
+      shownWaiting_ += static_cast<int>(comingWaiting_.size());
+      comingWaiting_.clear();
+    }
+    cursor.endEditBlock();
+  });
 }
 
 template <class Edit>

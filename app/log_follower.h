@@ -8,7 +8,15 @@
 // for is settled (a product walked whose writes wait for their commit):
 // settled lines are inserted above the waiting ones, and each waiting line
 // goes once settled, oldest first.
+//
+// While lines wait, what comes is gathered and shown a tenth of a second
+// later in one edit of the document: a run walks up to thousands of
+// products a second, and an edit per line kept the window's event loop
+// behind the run (a stop asked for was seen after the run had ended).
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
 
 class QPlainTextEdit;
 
@@ -25,9 +33,11 @@ class LogFollower final : public QObject {
   void AppendWaiting(const QString& line);
   // The oldest waiting line goes (it is settled; its own lines came).
   void SettleOldestWaiting();
-  // Every waiting line goes (the run is over).
+  // Every waiting line goes (the run is over); what came is shown.
   void DropWaiting();
-  int Waiting() const { return waiting_; }
+  int Waiting() const { return shownWaiting_ - settledShown_ + static_cast<int>(comingWaiting_.size()); }
+  // What came is shown now, not at the next tenth of a second.
+  void Flush();
   // Back to the newest line, following again (the end of a run).
   void ShowEnd();
   bool Following() const;
@@ -42,9 +52,16 @@ class LogFollower final : public QObject {
   template <class Edit>
   void Keeping(Edit edit);
 
+  bool Gathering() const { return shownWaiting_ > 0 || !comingWaiting_.empty() || !comingSettled_.isEmpty(); }
+  void FlushSoon();
+
   QPlainTextEdit* log_;
-  bool following_ = true;  // as the view was when last hidden
-  int waiting_ = 0;        // waiting lines at the end of the log
+  QTimer flushTimer_;
+  bool following_ = true;              // as the view was when last hidden
+  int shownWaiting_ = 0;               // waiting lines at the end of the document
+  int settledShown_ = 0;               // the oldest of them, settled since
+  QStringList comingSettled_;          // to go above the waiting lines
+  std::deque<QString> comingWaiting_;  // to go below them
 };
 
 }  // namespace avgcost

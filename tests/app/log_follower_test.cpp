@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "app/log_follower.h"
 
@@ -64,30 +66,66 @@ TEST_F(LogFollowerTest, AnOperatorWhoScrolledUpReadsOnUntilBackAtTheEnd) {
 }
 
 // Waiting lines stay at the end, below every settled line, and go oldest
-// first as they are settled; the view follows them.
+// first as they are settled; the view follows them. What comes while lines
+// wait is shown at the next flush, in order, whether or not a waiting line
+// was shown before it was settled.
 TEST_F(LogFollowerTest, WaitingLinesStayBelowSettledOnesUntilSettled) {
   follower_->Append(QStringLiteral("start"));
   follower_->AppendWaiting(QStringLiteral("P1 waiting"));
   follower_->AppendWaiting(QStringLiteral("P2 waiting"));
   follower_->Append(QStringLiteral("P1 OK"));
   follower_->SettleOldestWaiting();
+  follower_->Flush();
   EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 waiting"));
   follower_->AppendWaiting(QStringLiteral("P3 waiting"));
+  follower_->Flush();
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 waiting\nP3 waiting"));
   follower_->Append(QStringLiteral("P2 OK"));
+  follower_->SettleOldestWaiting();
+  follower_->AppendWaiting(QStringLiteral("P4 waiting"));
+  follower_->Flush();
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 OK\nP3 waiting\nP4 waiting"));
+  EXPECT_EQ(log_->document()->blockCount(), 5);
+  EXPECT_EQ(follower_->Waiting(), 2);
+  follower_->Append(QStringLiteral("P3 OK"));
   follower_->SettleOldestWaiting();
   follower_->DropWaiting();
   follower_->Append(QStringLiteral("end"));
-  EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 OK\nend"));
+  EXPECT_EQ(log_->toPlainText(), QStringLiteral("start\nP1 OK\nP2 OK\nP3 OK\nend"));
   EXPECT_EQ(follower_->Waiting(), 0);
 
-  // A log that begins with waiting lines, and many of them followed.
+  // A log that begins with waiting lines, and many of them followed; the
+  // event loop shows them by itself.
   log_->clear();
   for (int i = 0; i < 300; ++i) follower_->AppendWaiting(QStringLiteral("waiting %1").arg(i));
+  QTest::qWait(250);
   EXPECT_TRUE(AtEnd());
+  EXPECT_EQ(log_->document()->blockCount(), 300);
   follower_->SettleOldestWaiting();
+  follower_->Flush();
   EXPECT_TRUE(log_->toPlainText().startsWith(QStringLiteral("waiting 1\n")));
   follower_->DropWaiting();
   EXPECT_EQ(log_->toPlainText(), QString());
+}
+
+// A run of thousands of products a second: each line costs the window no
+// edit of its own, so the run's reports never pile up behind the log.
+TEST_F(LogFollowerTest, ThousandsOfWaitingLinesCostOneEditPerFlush) {
+  int edits = 0;
+  QObject::connect(log_->document(), &QTextDocument::contentsChange, [&edits] { ++edits; });
+  for (int i = 0; i < 5000; ++i) {
+    follower_->AppendWaiting(QStringLiteral("P%1 waiting").arg(i));
+    if (i >= 100) {
+      follower_->Append(QStringLiteral("P%1 OK").arg(i - 100));
+      follower_->SettleOldestWaiting();
+    }
+  }
+  follower_->Flush();
+  EXPECT_LE(edits, 3);
+  EXPECT_EQ(follower_->Waiting(), 100);
+  EXPECT_EQ(log_->document()->blockCount(), 5000);
+  EXPECT_EQ(log_->document()->findBlockByNumber(4899).text(), QStringLiteral("P4899 OK"));
+  EXPECT_EQ(log_->document()->findBlockByNumber(4900).text(), QStringLiteral("P4900 waiting"));
 }
 
 }  // namespace
