@@ -256,6 +256,10 @@ QWidget* TFormAvgCostReSet::BuildButtonsPanel() {
   speedButton7_->hide();
   checkBox1_ = MakeCheckBox("CheckBox1", QStringLiteral("歷史更動"), {32, 16, 97, 17}, panel3_);
   checkBox1_->hide();
+  // However it was ticked, a ticked box is in view (see FormKeyDown).
+  connect(checkBox1_, &QCheckBox::toggled, checkBox1_, [this](bool on) {
+    if (on) checkBox1_->show();
+  });
   // Right of the buttons, where the hidden mode buttons never show: said
   // when the database could not be reached.
   connectionState_ = new QLabel(panel3_);

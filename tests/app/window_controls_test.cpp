@@ -240,6 +240,9 @@ TEST_F(WindowControls, F1TogglesTheHistoryOptionWhateverModifiersAreHeld) {
   // Other keys leave it alone.
   QTest::keyClick(Window().windowHandle(), Qt::Key_F2);
   EXPECT_FALSE(history->isVisible());
+  // Ticked while hidden (a scripted run), it comes into view.
+  history->setChecked(true);
+  EXPECT_TRUE(history->isVisible());
 }
 
 TEST_F(WindowControls, KeyboardOrderOfTheOptionsThenTheButtons) {
