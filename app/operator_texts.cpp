@@ -146,17 +146,16 @@ QString OwnReason(const QString& reason) {
 // "<step> was refused: <reason> | <details>": the step in the operator's
 // words, the reason, and the details on a line of their own.
 QString RefusalCause(const QString& cause) {
-  for (const auto& [step, words] : kRefusedSteps) {
-    const QString lead = QString::fromLatin1(step) + QStringLiteral(" was refused: ");
-    if (!cause.startsWith(lead)) continue;
-    const QString rest = cause.mid(lead.size());
-    const qsizetype at = rest.indexOf(QString::fromLatin1(kCauseDetails.data(), kCauseDetails.size()));
-    const QString reason = at < 0 ? rest : rest.left(at);
-    QString text = Tr("%1: %2").arg(Tr(words), OwnReason(reason));
-    if (at >= 0) text += QLatin1Char('\n') + Tr("details: %1").arg(rest.mid(at + kCauseDetails.size()));
-    return text;
-  }
-  return {};
+  const QByteArray bytes = cause.toUtf8();
+  const auto refused = SplitRefusedCause(std::string_view(bytes.constData(), bytes.size()), kRefusedSteps);
+  if (!refused) return {};
+  const char* words = "";
+  for (const auto& [step, said] : kRefusedSteps)
+    if (refused->step == step) words = said;
+  auto text = [](std::string_view part) { return QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())); };
+  QString said = Tr("%1: %2").arg(Tr(words), OwnReason(text(refused->reason)));
+  if (refused->details) said += QLatin1Char('\n') + Tr("details: %1").arg(text(*refused->details));
+  return said;
 }
 
 }  // namespace
@@ -255,8 +254,7 @@ QString StopSummaryText(const RunSummary& summary) {
 
 QString WaitingProductText(const ProductResult& result) {
   const QString id = FromUtf8(result.productId);
-  if (result.outcome == ProductOutcome::Failed)
-    return Tr("%1: failed; its error follows").arg(id);
+  if (result.outcome == ProductOutcome::Failed) return Tr("%1: failed; its error follows").arg(id);
   return Tr("%1: calculated, waiting to be written...").arg(id);
 }
 

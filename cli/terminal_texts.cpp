@@ -120,14 +120,12 @@ std::string TerminalTexts::Line(const std::string& line) const {
 
 std::string TerminalTexts::Cause(const std::string& cause, std::string_view indent) const {
   std::string text = cause;
-  for (const auto& [step, words] : kSteps) {
-    const std::string lead = std::string(step) + " was refused: ";
-    if (!cause.starts_with(lead)) continue;
-    const std::string rest = cause.substr(lead.size());
-    const std::size_t at = rest.find(kCauseDetails);
-    text = std::string(Say(words)) + (chinese_ ? "：" : ": ") + rest.substr(0, at);
-    if (at != std::string::npos) text += "\n" + std::string(Say("details: ")) + rest.substr(at + kCauseDetails.size());
-    break;
+  if (const auto refused = SplitRefusedCause(cause, kSteps)) {
+    const char* words = "";
+    for (const auto& [step, said] : kSteps)
+      if (refused->step == step) words = said;
+    text = std::string(Say(words)) + (chinese_ ? "：" : ": ") + std::string(refused->reason);
+    if (refused->details) text += "\n" + std::string(Say("details: ")) + std::string(*refused->details);
   }
   std::string indented;
   for (const char c : text) {

@@ -3,6 +3,7 @@
 // (its text, the Firebird gds code and SQLSTATE), a category the run acts
 // on, and the context each layer adds on the way up: the statement, then
 // the step of the run.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,6 +77,28 @@ class DbError : public std::runtime_error {
 // Between a refusal's lead (step and reason) and its details (statement,
 // the database's whole message, codes).
 inline constexpr std::string_view kCauseDetails = " | ";
+
+// A refused write's cause taken apart, for a front end to say in its own
+// words: "<step> was refused: <reason>[ | <details>]".
+struct RefusedCause {
+  std::string_view step;
+  std::string_view reason;
+  std::optional<std::string_view> details;
+};
+// Empty when `cause` is not a refusal of one of `steps`.
+template <class Steps>
+std::optional<RefusedCause> SplitRefusedCause(std::string_view cause, const Steps& steps) {
+  constexpr std::string_view kRefused = " was refused: ";
+  for (const auto& entry : steps) {
+    const std::string_view step = entry.first;
+    if (!cause.starts_with(step) || cause.substr(step.size()).substr(0, kRefused.size()) != kRefused) continue;
+    const std::string_view rest = cause.substr(step.size() + kRefused.size());
+    const std::size_t at = rest.find(kCauseDetails);
+    if (at == std::string_view::npos) return RefusedCause{step, rest, std::nullopt};
+    return RefusedCause{step, rest.substr(0, at), rest.substr(at + kCauseDetails.size())};
+  }
+  return std::nullopt;
+}
 
 // The category-specific faces of the one error, caught by type.
 
