@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 
 #include "db/db_error.h"
 #include "db/fb_status.h"
@@ -414,6 +415,7 @@ void Connection::Abandon() {
   ExchangeAttachment({}).reset();
   inWork_ = false;
   savepointDue_ = false;
+  savepointPassed_ = false;
 }
 
 void Connection::Reconnect() {
@@ -441,6 +443,7 @@ void Connection::Query(std::string_view text, const Params& params,
 void Connection::BeginWork(int lockWaitSeconds) {
   Commit();  // nothing of before belongs to the work
   savepointDue_ = false;
+  savepointPassed_ = false;
   inWork_ = true;
   lockWaitSeconds_ = lockWaitSeconds;
 }
@@ -448,6 +451,7 @@ void Connection::BeginWork(int lockWaitSeconds) {
 void Connection::CommitWork() {
   inWork_ = false;
   savepointDue_ = false;
+  savepointPassed_ = false;
   lockWaitSeconds_ = 0;
   Commit();
 }
@@ -455,13 +459,31 @@ void Connection::CommitWork() {
 void Connection::RollbackWork() noexcept {
   inWork_ = false;
   savepointDue_ = false;
+  savepointPassed_ = false;
   lockWaitSeconds_ = 0;
   EndStatementTransaction();
 }
 
-void Connection::Savepoint() { savepointDue_ = true; }
+void Connection::Savepoint() {
+  savepointDue_ = true;
+  savepointPassed_ = false;
+}
+
+void Connection::ExecuteLastOfUnit(std::string_view text, const Params& params) {
+  const bool due = savepointDue_;
+  savepointDue_ = false;
+  try {
+    Execute(text, params);
+  } catch (...) {
+    savepointDue_ = due && inWork_;
+    throw;
+  }
+  savepointPassed_ = due;
+}
 
 void Connection::RollbackToSavepoint() {
+  if (savepointPassed_)
+    throw std::logic_error("RollbackToSavepoint after the unit's last write stood without its savepoint");
   if (savepointDue_) {  // nothing was written since it was asked for
     savepointDue_ = false;
     return;

@@ -86,6 +86,13 @@ class Connection {
   // way back from a savepoint never taken undoes nothing.
   void Savepoint();
   void RollbackToSavepoint();
+  // Runs a statement that is atomic by itself as the unit's last write
+  // since Savepoint(): a savepoint still due is not taken for it (through
+  // a server, a round trip less), since the statement either stands whole
+  // or leaves nothing. Once it stands there is no way back to the
+  // savepoint: RollbackToSavepoint raises std::logic_error until the next
+  // Savepoint() or unit of work. When it fails, the savepoint is still due.
+  void ExecuteLastOfUnit(std::string_view text, const Params& params);
 
   // Commits whatever is open, for good. Outside a work unit nothing stays
   // open anyway; this is for callers that read the monitoring tables.
@@ -151,7 +158,8 @@ class Connection {
   ConnectionStats stats_;
   PageCacheChoice pageCache_;
   bool inWork_ = false;
-  bool savepointDue_ = false;  // Savepoint() asked, not yet taken
+  bool savepointDue_ = false;     // Savepoint() asked, not yet taken
+  bool savepointPassed_ = false;  // a unit's last write stood without it
   int lockWaitSeconds_ = 0;
   // A statement in the engine right now, for a cancel from another thread.
   std::atomic<bool> busy_{false};

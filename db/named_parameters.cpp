@@ -27,13 +27,46 @@ size_t CopyQuoted(std::string_view text, size_t i, std::string& out) {
   return i;
 }
 
+// Where the markers of an EXECUTE BLOCK end: after its parameter list, the
+// parenthesis that follows the two words. Its body's ":NAME" are the
+// block's own variables, no markers. The whole text for any other statement.
+size_t MarkersEnd(std::string_view text) {
+  const std::string_view words[] = {"EXECUTE", "BLOCK"};
+  size_t i = 0;
+  for (std::string_view word : words) {
+    i = text.find_first_not_of(kSqlBlanks, i);
+    if (i == std::string_view::npos || !EqualsNoCase(text.substr(i, word.size()), word)) return text.size();
+    i += word.size();
+  }
+  i = text.find_first_not_of(kSqlBlanks, i);
+  if (i == std::string_view::npos || text[i] != '(') return i == std::string_view::npos ? text.size() : i;
+  int depth = 0;
+  std::string ignored;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      i = CopyQuoted(text, i, ignored);
+      continue;
+    }
+    ++i;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return i;
+  }
+  return text.size();
+}
+
 }  // namespace
 
 PositionalText ToPositional(std::string_view text) {
   PositionalText result;
   result.text.reserve(text.size());
+  const size_t markersEnd = MarkersEnd(text);
   size_t i = 0;
   while (i < text.size()) {
+    if (i >= markersEnd) {
+      result.text.append(text.substr(i));
+      break;
+    }
     char c = text[i];
     if (c == '\'' || c == '"') {
       i = CopyQuoted(text, i, result.text);

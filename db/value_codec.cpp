@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +21,9 @@ namespace {
 // The longest text a VARCHAR parameter carries.
 constexpr std::size_t kLongestText = 32765;
 
-// Text lengths are rounded up so the message layout is reused across values.
-unsigned RoundedLength(std::size_t size) { return static_cast<unsigned>(((size + 31) / 32) * 32); }
+// Text lengths are rounded up so the message layout is reused across
+// values, an empty text's as a short one's.
+unsigned RoundedLength(std::size_t size) { return static_cast<unsigned>(((std::max<std::size_t>(size, 1) + 31) / 32) * 32); }
 
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
@@ -83,8 +85,13 @@ void ParamEncoder::Bind(const Params& params) {
   std::vector<const ParamValue*> values(names_.size());
   std::string signature;
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    for (const auto& p : params)
-      if (EqualsNoCase(p.name, names_[i])) values[i] = &p.value;
+    // Values given in the markers' order are found at once: a block of
+    // hundreds of markers is bound without a search per marker.
+    if (i < params.size() && EqualsNoCase(params[i].name, names_[i]))
+      values[i] = &params[i].value;
+    else
+      for (const auto& p : params)
+        if (EqualsNoCase(p.name, names_[i])) values[i] = &p.value;
     if (!values[i]) throw DbError("No value given for the parameter :" + names_[i]);
     if (auto* text = std::get_if<Big5Text>(values[i])) {
       const std::string* s = &text->Bytes();

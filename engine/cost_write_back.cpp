@@ -1,6 +1,5 @@
 #include "engine/cost_write_back.h"
 
-#include "db/db_error.h"
 #include "db/number_text.h"
 #include "engine/flags.h"
 #include "engine/round_cost.h"
@@ -18,19 +17,14 @@ void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNu
   }
 }
 
-double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg,
-                     const std::optional<double>& held, bool write) {
+double SetFinalAverage(ProductWrites& writes, double runningAvg) {
   const double rounded = RoundCost3(runningAvg);
-  // A product whose master already holds the average is not written at
-  // all, not even by a statement that changes nothing.
-  if (write && held != rounded)
-    InWriteStep("updating the product master", [&] {
-      runner.Execute({"UPDATE PRODUCT SET AVG_COST = :AVG_COST WHERE PROD_ID = :PROD_ID ",
-                      " AND AVG_COST IS DISTINCT FROM :AVG_COST "},
-                     {{"AVG_COST", rounded}, {"PROD_ID", productId}});
-    });
-  observer.InfoLine(FromBig5(productId) + "重置OK.." + GeneralNumberText(rounded));
+  writes.Set(WriteTarget::ProductMaster, Big5Text(), rounded, kNoRow);
   return rounded;
+}
+
+void FinishProduct(RunObserver& observer, const Big5Text& productId, double finalAvg) {
+  observer.InfoLine(FromBig5(productId) + "重置OK.." + GeneralNumberText(finalAvg));
 }
 
 }  // namespace avgcost

@@ -18,11 +18,12 @@ namespace avgcost {
 void WriteBackRow(ProductWrites& writes, const LedgerRow& row, std::size_t rowNumber, double runningAvg,
                   bool historyOn);
 
-// Stores the product's final average (unless `write` is false: a preview)
-// and logs its "重置OK.." line; returns the average as written. `held` is
-// the master's AVG_COST as the product's walk read it (null: none); a
-// master that holds the average already is not written at all.
-double FinishProduct(StatementRunner& runner, RunObserver& observer, const Big5Text& productId, double runningAvg,
-                     const std::optional<double>& held, bool write = true);
+// The product's final average, rounded as stored, goes among the
+// product's writes, last; the writer leaves it out when the master holds
+// it already. Returns it.
+double SetFinalAverage(ProductWrites& writes, double runningAvg);
+
+// Logs the product's "重置OK.." line for its final average.
+void FinishProduct(RunObserver& observer, const Big5Text& productId, double finalAvg);
 
 }  // namespace avgcost

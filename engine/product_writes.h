@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ enum class WriteTarget {
   SaleReturnHistory,
   StoreSaleHistory,
   StoreSaleDetailHistory,
+  ProductMaster,  // PRODUCT AVG_COST, under no key
 };
 
 class ProductWrites {
@@ -53,22 +55,27 @@ class ProductWrites {
 
 inline constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 
+// The product master's AVG_COST, as the product's writes read it.
+struct HeldMaster {
+  bool read = false;
+  std::optional<double> avg;  // null: none, or no such product
+};
+
 // Raised between two writes when a stop was asked for: the caller undoes
 // what the product wrote so far.
 struct WritesStopped {};
 
 // Runs the product's writes. One query reads what the product's records
-// hold; only the cells that change are sent, a table's in one statement
-// per bundle of keys, and a row that already holds its value is left
-// alone, so an unchanged database gets no write statement at all. When a
-// bundle fails, its cells are sent one by one to find the row that fails
-// and raise that row's own error. The
+// hold; only the cells that change are sent, all of them together (see
+// engine/change_block.h), and a row that already holds its value is left
+// alone, so an unchanged database gets no write statement at all. The
 // product's daily averages are brought up to date: one row per date of
 // `writes`, none for other dates (an empty set removes them all). On
 // failure `failedRow` names the ledger row whose write failed (kNoRow: no
 // row of the ledger), and the error is raised. `stopRequested` is asked
-// between statements.
+// between statements. The same query reads the master's average into
+// `master`; a ProductMaster write equal to it is not sent.
 void ApplyProductWrites(StatementRunner& runner, const Big5Text& productId, const ProductWrites& writes,
-                        std::size_t& failedRow, const std::function<bool()>& stopRequested);
+                        std::size_t& failedRow, const std::function<bool()>& stopRequested, HeldMaster& master);
 
 }  // namespace avgcost

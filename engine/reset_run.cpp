@@ -369,6 +369,7 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
       group.Undo();
       return WalkResult::Stopped;
     }
+    KnowMasterAverage(id, result);
     group.Fail(std::move(result), ErrorLine(id), failure);
     return WalkResult::Failed;
   }
@@ -377,9 +378,10 @@ ResetRun::WalkResult ResetRun::TryProduct(const ResetOptions& options, bool trac
 void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Text& id, ProductGroup& lines,
                            ProductResult& result, const std::function<void(std::size_t)>& beforeWrites) {
   ledger_.Close();  // an error line before the ledger loads quotes no other product's row
-  runner_.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
-  if (!runner_.FieldIsNull(0)) result.oldAvg = runner_.FieldValue("AVG_COST");
-  result.newAvg = result.oldAvg.value_or(0);
+  // A run reads the master's average with what the product's records hold,
+  // just before it writes; a preview, which writes nothing, on its own.
+  heldMaster_ = {};
+  if (preview_) ReadMasterAverage(id, result);
 
   // A preview writes nothing, so it reads the purchase lines as the run's
   // clean-up and pre-pass would have left them.
@@ -390,7 +392,7 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   });
   if (ledger_.RowCount() == 0) {
     result.outcome = ProductOutcome::EmptyLedger;
-    ApplyWrites(id, {});  // no days of its own
+    ApplyWrites(id, {}, result);  // no days of its own
     return;
   }
   result.ledgerRows = ledger_.RowCount();
@@ -417,9 +419,11 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
                    avgBefore, walk.State().Avg(), ChangesAverage(ClassifyFlag(row.flag.text, row.flag.IsNull()))});
   }
   beforeWrites(ledger_.RowCount());
-  ApplyWrites(id, writes_);
+  const double finalAvg = SetFinalAverage(writes_, walk.State().Avg());
+  ApplyWrites(id, writes_, result);
   lines.MarkFinishing();
-  result.newAvg = FinishProduct(runner_, lines, id, walk.State().Avg(), result.oldAvg, !preview_);
+  FinishProduct(lines, id, finalAvg);
+  result.newAvg = finalAvg;
   result.onHandQty = walk.State().Qty();
 }
 
@@ -437,14 +441,37 @@ PurchaseBlock* ResetRun::PurchasesFor(const Big5Text& id, ResetMode mode, const 
   return &purchaseBlock_;
 }
 
-void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes) {
+void ResetRun::KnowMasterAverage(const Big5Text& id, ProductResult& result) {
+  if (heldMaster_.read) {
+    result.oldAvg = heldMaster_.avg;
+    result.newAvg = result.oldAvg.value_or(0);
+    return;
+  }
+  try {
+    ReadMasterAverage(id, result);
+  } catch (const std::exception&) {
+    // The product failed already; its old average stays unknown.
+  }
+}
+
+void ResetRun::ReadMasterAverage(const Big5Text& id, ProductResult& result) {
+  runner_.Query({"SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = :PROD_ID "}, {{"PROD_ID", id}});
+  heldMaster_.read = true;
+  if (!runner_.FieldIsNull(0)) heldMaster_.avg = runner_.FieldValue("AVG_COST");
+  result.oldAvg = heldMaster_.avg;
+  result.newAvg = result.oldAvg.value_or(0);
+}
+
+void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes, ProductResult& result) {
   std::size_t failedRow = kNoRow;
   try {
     // A value its column would refuse fails the product alike in a preview.
     if (!fit_.Loaded()) fit_.Load(runner_);
     fit_.Check(id, writes, failedRow);
     if (preview_) return;
-    ApplyProductWrites(runner_, id, writes, failedRow, [this] { return stopRequested_.load(); });
+    ApplyProductWrites(runner_, id, writes, failedRow, [this] { return stopRequested_.load(); }, heldMaster_);
+    result.oldAvg = heldMaster_.avg;
+    result.newAvg = result.oldAvg.value_or(0);
   } catch (...) {
     if (failedRow != kNoRow) ledger_.Seek(failedRow);  // the error line quotes the row whose write failed
     throw;

@@ -96,7 +96,11 @@ class ResetRun {
   // Why a lost connection undid products: lost, or dropped by a stop.
   std::string LostConnectionCause(const std::exception& e) const;
   std::string ErrorLine(const Big5Text& productId) const;
-  void ApplyWrites(const Big5Text& id, const ProductWrites& writes);
+  void ApplyWrites(const Big5Text& id, const ProductWrites& writes, ProductResult& result);
+  // The master's average before the run: read by itself, or as the
+  // product's writes read it (a failed product's, read now if they did not).
+  void ReadMasterAverage(const Big5Text& id, ProductResult& result);
+  void KnowMasterAverage(const Big5Text& id, ProductResult& result);
   PurchaseBlock* PurchasesFor(const Big5Text& id, ResetMode mode, const LedgerView& view);
   void RemoveDaysNotKept();
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
@@ -112,6 +116,7 @@ class ResetRun {
   ResultSet products_;
   ResultSet ledger_;
   ProductWrites writes_;  // the product in flight
+  HeldMaster heldMaster_;  // its master's average, once read
   // A preview on the standard cost basis reads the purchase lines a block
   // of products at a time, through the costs the pre-pass would fill; so
   // does one on a database without an index on the purchase lines' product.

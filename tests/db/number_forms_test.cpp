@@ -91,6 +91,17 @@ TEST(NamedParameters, MarkersOutsideQuotesAndCommentsOnly) {
   EXPECT_EQ(escaped.names, std::vector<std::string>{"YES"});
 }
 
+TEST(NamedParameters, AnExecuteBlockHasMarkersInItsParameterListOnly) {
+  auto block = ToPositional(
+      " execute\r\n block (A VARCHAR(10) = :A, \"B)\" DOUBLE PRECISION = :b) AS BEGIN UPDATE T SET X = :B WHERE Y = :A; "
+      "END");
+  EXPECT_EQ(block.text,
+            " execute\r\n block (A VARCHAR(10) = ?, \"B)\" DOUBLE PRECISION = ?) AS BEGIN UPDATE T SET X = :B WHERE Y = "
+            ":A; END");
+  EXPECT_EQ(block.names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(ToPositional("EXECUTE BLOCK AS DECLARE N INT; BEGIN N = :N; END").names.empty());
+}
+
 // UTF-8 text cannot pass for database bytes, nor database bytes for text
 // to show: each way goes through ToBig5 or FromBig5, or says Big5Text.
 static_assert(!std::is_convertible_v<std::string, Big5Text>);

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "db/db_error.h"
 #include "db/statement_runner.h"
@@ -62,6 +63,36 @@ TEST_F(StatementRunnerTest, ASavepointIsTakenWithTheFirstWriteOnly) {
   EXPECT_EQ(c.Stats().writes, before + 3);  // its savepoint, its insert, the way back
   c.CommitWork();
   EXPECT_EQ(count(), "1");
+}
+
+// A unit's one write, atomic by itself, stands or leaves nothing without
+// a savepoint; one that follows other writes goes under the savepoint.
+TEST_F(StatementRunnerTest, AUnitsLastWriteNeedsNoSavepointOfItsOwn) {
+  Connection& c = db.Conn();
+  const Params p1{{"ID", Big5Text("P1")}}, p2{{"ID", Big5Text("P2")}};
+  const char* insert = "INSERT INTO PRODUCT (PROD_ID, STOCK_QTY) VALUES (:ID, 'Y')";
+  auto count = [&] {
+    runner.Query({"SELECT COUNT(*) AS N FROM PRODUCT"});
+    return runner.FieldText("N");
+  };
+  c.BeginWork();
+  c.Savepoint();
+  auto before = c.Stats().writes;
+  c.ExecuteLastOfUnit(insert, p1);
+  EXPECT_EQ(c.Stats().writes, before + 1);  // no savepoint
+  EXPECT_THROW(c.RollbackToSavepoint(), std::logic_error);
+
+  c.Savepoint();
+  EXPECT_THROW(c.ExecuteLastOfUnit(insert, p1), DbError);  // a second P1
+  c.RollbackToSavepoint();  // undoes nothing: the failed statement left nothing
+  c.Savepoint();
+  runner.Execute({insert}, p2);
+  c.ExecuteLastOfUnit("DELETE FROM PRODUCT WHERE PROD_ID = 'P1'", {});
+  c.RollbackToSavepoint();  // both undone, under the savepoint taken with the first
+  c.CommitWork();
+  EXPECT_EQ(count(), "1");
+  runner.Query({"SELECT PROD_ID FROM PRODUCT"});
+  EXPECT_EQ(runner.FieldText("PROD_ID"), "P1");
 }
 
 TEST_F(StatementRunnerTest, MissingParameterValueIsAnError) {
