@@ -118,7 +118,12 @@ Value Qty(double value) { return Num(value, 0); }
 Value Money(double value) { return Num(value, 2); }
 double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
-void Add(TableRows& table, std::initializer_list<Value> row) { table.cells.insert(table.cells.end(), row); }
+// A row's values, moved in. A braced list is evaluated left to right, so
+// the random draws inside a row keep their order.
+template <std::size_t N>
+void Add(TableRows& table, Value (&&row)[N]) {
+  for (Value& value : row) table.cells.push_back(std::move(value));
+}
 
 std::string KeyInTime(const CalendarDate& date, int ms) {
   char text[32];
@@ -154,9 +159,10 @@ class Generator {
   }
 
   StoreHistory Run() {
+    const int stocktakes = std::clamp(options_.days / 45, 1, 3);
+    ReserveRows(stocktakes);
     MakeProducts();
     std::vector<int> stocktakeDays;
-    const int stocktakes = std::clamp(options_.days / 45, 1, 3);
     for (int k = 1; k <= stocktakes; ++k) stocktakeDays.push_back(options_.days * k / (stocktakes + 1));
     for (int day = 0; day < options_.days; ++day) {
       Day(day);
@@ -175,6 +181,32 @@ class Generator {
   }
 
  private:
+  // Room for every table's rows before they come, so a table never grows by
+  // moving all it holds: twice a kind's share of the lines, as the products
+  // not kept in stock sell twice as often. Room never written to takes no
+  // memory.
+  void ReserveRows(int stocktakes) {
+    const double lines = 2.0 * options_.products * kLinesPerProduct;
+    auto reserve = [](TableRows& table, double rows) {
+      table.cells.reserve(static_cast<std::size_t>(rows) * table.columns.size());
+    };
+    reserve(product_, options_.products);
+    reserve(instorage_, lines * kShare[kPurchase]);
+    reserve(instoragebk_, lines * kShare[kPurchaseReturn]);
+    reserve(sal_, lines * kShare[kSale]);
+    reserve(salbk_, lines * kShare[kSaleReturn]);
+    reserve(salDet_, lines * kShare[kSaleDetail]);
+    reserve(salbkDet_, lines * kShare[kSaleReturnDetail]);
+    reserve(pos_, lines * kShare[kPos]);
+    reserve(posDet_, lines * kShare[kPosDetail]);
+    reserve(chgMaster_, lines * kShare[kAdjustment] + stocktakes);
+    reserve(chgSub_, lines * kShare[kAdjustment] + stocktakes * options_.products);
+    reserve(trnin_, lines * kShare[kTransferIn]);
+    reserve(trnout_, lines * kShare[kTransferOut]);
+    reserve(asmTar_, lines * kShare[kAssembly]);
+    reserve(asmSrc_, lines * kComponentShare);
+  }
+
   void MakeProducts() {
     const int stocktakes = std::clamp(options_.days / 45, 1, 3);
     double shares = kComponentShare;
