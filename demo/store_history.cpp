@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <random>
 
 #include "db/schema_contract.h"
+#include "demo/literal_number.h"
 #include "engine/calendar.h"
 #include "settings/big5.h"
 
@@ -100,20 +99,7 @@ struct Doc {
 Value Ascii(const std::string& text) { return Value::FromText(Big5Text(text)); }
 Value Big5(const std::string& utf8) { return Value::FromText(ToBig5(utf8)); }
 
-// A number as the engine takes it from a literal written with `decimals`
-// places ("12.34"): the digits as a whole number, divided by ten to the
-// places. The text is rounded as it always was, so the database holds the
-// same values, a double column the same bits.
-Value Num(double value, int decimals) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2};
-  char text[400];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-  std::int64_t whole = 0;
-  for (const char* c = text; c != end; ++c)
-    if (*c >= '0' && *c <= '9') whole = whole * 10 + (*c - '0');
-  if (text[0] == '-') whole = -whole;
-  return Value::FromNumber(static_cast<double>(whole) / kPowersOfTen[decimals]);
-}
+Value Num(double value, int decimals) { return Value::FromNumber(LiteralNumber(value, decimals)); }
 Value Qty(double value) { return Num(value, 0); }
 Value Money(double value) { return Num(value, 2); }
 double Round2(double value) { return std::round(value * 100.0) / 100.0; }
