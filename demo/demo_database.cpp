@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "db/connection.h"
 #include "db/maintenance.h"
@@ -26,7 +28,7 @@ std::vector<std::string> SuiteIndexes(Connection& connection) {
   return names;
 }
 
-void Fill(const ConnectionSettings& settings, const StoreHistory& history) {
+void Fill(const ConnectionSettings& settings, std::vector<TableRows> tables) {
   {
     Connection connection(settings);
     RunSqlScript(connection, SchemaScript());
@@ -39,7 +41,11 @@ void Fill(const ConnectionSettings& settings, const StoreHistory& history) {
   }
   {
     TableLoader loader(settings);
-    for (const TableRows& table : history.tables) loader.Load(table);
+    // Each table's rows go once loaded: the index builds want the memory.
+    for (TableRows& table : tables) {
+      loader.Load(table);
+      table = {};
+    }
     loader.Finish();
   }
   Connection connection(settings);
@@ -64,7 +70,7 @@ DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& optio
     throw DemoError(path + " already exists; a demo database is only made as a new file");
 
   const auto start = std::chrono::steady_clock::now();
-  const StoreHistory history = GenerateStoreHistory(options);
+  StoreHistory history = GenerateStoreHistory(options);
 
   ConnectionSettings settings;
   settings.database = path;
@@ -79,7 +85,7 @@ DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& optio
     throw DemoError(e.what());
   }
   try {
-    Fill(settings, history);
+    Fill(settings, std::move(history.tables));
   } catch (const std::exception& e) {
     std::filesystem::remove(path, error);
     throw DemoError(std::string("Filling the demo database failed: ") + e.what());
