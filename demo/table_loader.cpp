@@ -8,12 +8,17 @@ namespace avgcost::demo {
 namespace {
 
 // With forced writes off a commit is cheap, but a transaction's undo log
-// grows with its rows.
+// grows with its rows; 1,000, 10,000 and 100,000 rows a commit measured
+// alike.
 constexpr std::size_t kRowsPerCommit = 10000;
 // Pages the filling connection keeps: a dirty page written out before the
 // commit is a synchronous write of its own.
 constexpr std::uint32_t kFillCachePages = 32768;
 
+// One row an execute: parametrized EXECUTE BLOCKs of 4 to 8 rows measured
+// at most a tenth faster on the rows (a few per cent of the whole fill),
+// and more rows a block were slower.
+//
 // The insert of a row whose null cells are the bits of `nulls`: a null is
 // written as NULL, every other cell is the parameter named after its column.
 std::string InsertText(const TableRows& rows, std::uint64_t nulls) {
