@@ -2,8 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "db/connection.h"
 #include "db/maintenance.h"
@@ -11,64 +12,11 @@
 #include "db/statement_runner.h"
 #include "demo/schema_script.h"
 #include "demo/store_history.h"
+#include "demo/table_loader.h"
 #include "settings/big5.h"
 
 namespace avgcost::demo {
 namespace {
-
-// The rows go in as blocks of many inserts (a statement text is at most
-// 64 KB), and many blocks share one transaction: with forced writes a
-// commit costs far more than an insert.
-constexpr int kInsertsPerBlock = 250;
-// The connection keeps every statement it prepared; block texts never
-// repeat, so a fresh connection now and then lets them go, after its
-// transaction commits.
-constexpr int kBlocksPerConnection = 40;
-// Pages the filling connections keep: a dirty page written out before the
-// commit is a synchronous write of its own.
-constexpr std::uint32_t kFillCachePages = 32768;
-
-class BlockLoader {
- public:
-  explicit BlockLoader(ConnectionSettings settings) : settings_(std::move(settings)) {
-    settings_.pageCache = kFillCachePages;
-  }
-  ~BlockLoader() {
-    if (connection_) connection_->RollbackWork();  // a fill that failed
-  }
-
-  void Insert(const std::string& table, const std::string& columns, const std::string& row) {
-    block_ += "INSERT INTO " + table + " (" + columns + ") VALUES " + row + ";\n";
-    if (++inserts_ == kInsertsPerBlock) Flush();
-  }
-
-  void Flush() {
-    if (inserts_ == 0) return;
-    if (!connection_ || blocks_ % kBlocksPerConnection == 0) {
-      Finish();
-      connection_ = std::make_unique<Connection>(settings_);
-      connection_->BeginWork();
-    }
-    connection_->Execute("EXECUTE BLOCK AS BEGIN\n" + block_ + "END", {});
-    ++blocks_;
-    block_.clear();
-    inserts_ = 0;
-  }
-
-  // Flushes and commits what was inserted.
-  void Finish() {
-    if (!connection_) return;
-    connection_->CommitWork();
-    connection_.reset();
-  }
-
- private:
-  ConnectionSettings settings_;
-  std::unique_ptr<Connection> connection_;
-  std::string block_;
-  int inserts_ = 0;
-  int blocks_ = 0;
-};
 
 std::vector<std::string> SuiteIndexes(Connection& connection) {
   std::vector<std::string> names;
@@ -80,7 +28,7 @@ std::vector<std::string> SuiteIndexes(Connection& connection) {
   return names;
 }
 
-void Fill(const ConnectionSettings& settings, const StoreHistory& history) {
+void Fill(const ConnectionSettings& settings, std::vector<TableRows> tables) {
   {
     Connection connection(settings);
     RunSqlScript(connection, SchemaScript());
@@ -92,10 +40,12 @@ void Fill(const ConnectionSettings& settings, const StoreHistory& history) {
     for (const auto& name : SuiteIndexes(connection)) connection.Execute("ALTER INDEX " + name + " INACTIVE", {});
   }
   {
-    BlockLoader loader(settings);
-    for (const TableRows& table : history.tables)
-      for (const std::string& row : table.rows) loader.Insert(table.table, table.columns, row);
-    loader.Flush();
+    TableLoader loader(settings);
+    // Each table's rows go once loaded: the index builds want the memory.
+    for (TableRows& table : tables) {
+      loader.Load(table);
+      table = {};
+    }
     loader.Finish();
   }
   Connection connection(settings);
@@ -120,7 +70,7 @@ DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& optio
     throw DemoError(path + " already exists; a demo database is only made as a new file");
 
   const auto start = std::chrono::steady_clock::now();
-  const StoreHistory history = GenerateStoreHistory(options);
+  StoreHistory history = GenerateStoreHistory(options);
 
   ConnectionSettings settings;
   settings.database = path;
@@ -135,7 +85,7 @@ DemoSummary CreateDemoDatabase(const std::string& path, const DemoOptions& optio
     throw DemoError(e.what());
   }
   try {
-    Fill(settings, history);
+    Fill(settings, std::move(history.tables));
   } catch (const std::exception& e) {
     std::filesystem::remove(path, error);
     throw DemoError(std::string("Filling the demo database failed: ") + e.what());

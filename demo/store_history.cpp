@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
 #include "db/schema_contract.h"
+#include "demo/literal_number.h"
 #include "engine/calendar.h"
+#include "settings/big5.h"
 
 namespace avgcost::demo {
 namespace {
@@ -94,34 +95,20 @@ struct Doc {
   std::string key;
 };
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
+// Ids, document keys and dates are ASCII, whose Big5 bytes are the same.
+Value Ascii(const std::string& text) { return Value::FromText(Big5Text(text)); }
+Value Big5(const std::string& utf8) { return Value::FromText(ToBig5(utf8)); }
 
-// Literals of the generated SQL: a "." whatever the process locale.
-std::string Num(double value, int decimals) {
-  char text[400];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(text, end);
-}
-std::string Qty(double value) { return Num(value, 0); }
-std::string Money(double value) { return Num(value, 2); }
+Value Num(double value, int decimals) { return Value::FromNumber(LiteralNumber(value, decimals)); }
+Value Qty(double value) { return Num(value, 0); }
+Value Money(double value) { return Num(value, 2); }
 double Round2(double value) { return std::round(value * 100.0) / 100.0; }
 
-const char* kNull = "NULL";
-
-std::string Row(std::initializer_list<std::string> values) {
-  std::string out = "(";
-  for (const auto& v : values) {
-    if (out.size() > 1) out += ", ";
-    out += v;
-  }
-  return out + ")";
+// A row's values, moved in. A braced list is evaluated left to right, so
+// the random draws inside a row keep their order.
+template <std::size_t N>
+void Add(TableRows& table, Value (&&row)[N]) {
+  for (Value& value : row) table.cells.push_back(std::move(value));
 }
 
 std::string KeyInTime(const CalendarDate& date, int ms) {
@@ -158,9 +145,10 @@ class Generator {
   }
 
   StoreHistory Run() {
+    const int stocktakes = std::clamp(options_.days / 45, 1, 3);
+    ReserveRows(stocktakes);
     MakeProducts();
     std::vector<int> stocktakeDays;
-    const int stocktakes = std::clamp(options_.days / 45, 1, 3);
     for (int k = 1; k <= stocktakes; ++k) stocktakeDays.push_back(options_.days * k / (stocktakes + 1));
     for (int day = 0; day < options_.days; ++day) {
       Day(day);
@@ -172,13 +160,39 @@ class Generator {
     history.documents = documents_;
     for (TableRows* t : {&product_, &instorage_, &instoragebk_, &sal_, &salbk_, &salDet_, &salbkDet_, &pos_, &posDet_,
                          &chgMaster_, &chgSub_, &trnin_, &trnout_, &asmTar_, &asmSrc_}) {
-      if (t->movement) history.movementLines += t->rows.size();
+      if (t->movement) history.movementLines += t->RowCount();
       history.tables.push_back(std::move(*t));
     }
     return history;
   }
 
  private:
+  // Room for every table's rows before they come, so a table never grows by
+  // moving all it holds: twice a kind's share of the lines, as the products
+  // not kept in stock sell twice as often. Room never written to takes no
+  // memory.
+  void ReserveRows(int stocktakes) {
+    const double lines = 2.0 * options_.products * kLinesPerProduct;
+    auto reserve = [](TableRows& table, double rows) {
+      table.cells.reserve(static_cast<std::size_t>(rows) * table.columns.size());
+    };
+    reserve(product_, options_.products);
+    reserve(instorage_, lines * kShare[kPurchase]);
+    reserve(instoragebk_, lines * kShare[kPurchaseReturn]);
+    reserve(sal_, lines * kShare[kSale]);
+    reserve(salbk_, lines * kShare[kSaleReturn]);
+    reserve(salDet_, lines * kShare[kSaleDetail]);
+    reserve(salbkDet_, lines * kShare[kSaleReturnDetail]);
+    reserve(pos_, lines * kShare[kPos]);
+    reserve(posDet_, lines * kShare[kPosDetail]);
+    reserve(chgMaster_, lines * kShare[kAdjustment] + stocktakes);
+    reserve(chgSub_, lines * kShare[kAdjustment] + stocktakes * options_.products);
+    reserve(trnin_, lines * kShare[kTransferIn]);
+    reserve(trnout_, lines * kShare[kTransferOut]);
+    reserve(asmTar_, lines * kShare[kAssembly]);
+    reserve(asmSrc_, lines * kComponentShare);
+  }
+
   void MakeProducts() {
     const int stocktakes = std::clamp(options_.days / 45, 1, 3);
     double shares = kComponentShare;
@@ -210,8 +224,8 @@ class Generator {
       const double beforeQty = !p.stocked || random_.Chance(0.1) ? 0 : opening;
       p.book = beforeQty;
       const CalendarDate changed = AddDays(first_, random_.Int(-200, options_.days - 1));
-      product_.rows.push_back(Row({Quote(p.id), Quote(p.name), Quote(p.stocked ? "Y" : "N"), Qty(beforeQty),
-                                   Money(p.cost), Quote(FormatYmd(changed)), Money(p.cost)}));
+      Add(product_, {Ascii(p.id), Big5(p.name), Ascii(p.stocked ? "Y" : "N"), Qty(beforeQty), Money(p.cost),
+                     Ascii(FormatYmd(changed)), Money(p.cost)});
       if (p.stocked) stocked_.push_back(i);
       if (p.kit) kits_.push_back(i);
       products_.push_back(std::move(p));
@@ -287,7 +301,7 @@ class Generator {
   }
 
   void Write(const Doc& doc, const std::string& ymd) {
-    const std::string bill = Quote(doc.billId), key = Quote(doc.key), day = Quote(ymd);
+    const Value bill = Ascii(doc.billId), key = Ascii(doc.key), day = Ascii(ymd);
     // Detail lines share their parent's document.
     if (doc.kind != kSaleDetail && doc.kind != kSaleReturnDetail && doc.kind != kPosDetail) ++documents_;
     switch (doc.kind) {
@@ -307,10 +321,9 @@ class Generator {
           const double standard = Round2(p.cost * 1.05);
           const bool stdMissing = random_.Chance(0.3);
           AddCost extra = ExtraCost(p, qty);
-          instorage_.rows.push_back(Row({bill, key, Quote(p.id), day, Quote(purchaseFlag_),
-                                         Quote(ordinary ? ordinaryKind_ : consignmentKind_), Qty(qty), Qty(give),
-                                         Money(p.cost), stdMissing ? "0" : Money(standard), Money(standard * p.pack),
-                                         Qty(p.pack), Money(qty * p.cost), extra.cost, extra.amount}));
+          Add(instorage_, {bill, key, Ascii(p.id), day, purchaseFlag_, ordinary ? ordinaryKind_ : consignmentKind_,
+                           Qty(qty), Qty(give), Money(p.cost), stdMissing ? Qty(0) : Money(standard),
+                           Money(standard * p.pack), Qty(p.pack), Money(qty * p.cost), extra.cost, extra.amount});
           p.book += qty + give;
         }
         break;
@@ -321,8 +334,8 @@ class Generator {
           const double qty = random_.Int(1, std::clamp(static_cast<int>(p.book / 3), 1, 6));
           const double give = random_.Chance(0.05) ? 1 : 0;
           AddCost extra = ExtraCost(p, qty);
-          instoragebk_.rows.push_back(Row({bill, key, Quote(p.id), day, Quote(purchaseReturnFlag_), Qty(qty), Qty(give),
-                                           Money(p.cost), Money(Round2(p.cost * 1.05)), extra.cost, extra.amount}));
+          Add(instoragebk_, {bill, key, Ascii(p.id), day, purchaseReturnFlag_, Qty(qty), Qty(give), Money(p.cost),
+                             Money(Round2(p.cost * 1.05)), extra.cost, extra.amount});
           p.book -= qty + give;
         }
         break;
@@ -331,8 +344,8 @@ class Generator {
           Product& p = products_[i];
           const double qty = random_.Int(1, p.wholesale);
           const double give = random_.Chance(0.05) ? 1 : 0;
-          sal_.rows.push_back(Row({bill, key, Quote(p.id), day, Quote(saleFlag_), Qty(qty), Qty(give),
-                                   Money(qty * p.price * random_.Real(0.85, 1.0)), Money(p.cost)}));
+          Add(sal_, {bill, key, Ascii(p.id), day, saleFlag_, Qty(qty), Qty(give),
+                     Money(qty * p.price * random_.Real(0.85, 1.0)), Money(p.cost)});
           p.book -= qty + give;
         }
         break;
@@ -340,8 +353,8 @@ class Generator {
         for (int i : doc.lines) {
           Product& p = products_[i];
           const double qty = random_.Int(1, 3);
-          salbk_.rows.push_back(Row({bill, key, Quote(p.id), day, Quote(saleReturnFlag_), Qty(qty), "0",
-                                     Money(qty * p.price * 0.9), Money(p.cost)}));
+          Add(salbk_, {bill, key, Ascii(p.id), day, saleReturnFlag_, Qty(qty), Qty(0), Money(qty * p.price * 0.9),
+                       Money(p.cost)});
           p.book += qty;
         }
         break;
@@ -352,9 +365,8 @@ class Generator {
           Product& p = products_[i];
           const double qty = random_.Int(1, 3);
           const std::string& sold = SoldAs(p);
-          (sale ? salDet_ : salbkDet_)
-              .rows.push_back(Row({bill, key, Quote(sold), Quote(p.id), day,
-                                   Quote(sale ? saleDetailFlag_ : saleReturnDetailFlag_), Qty(qty), Money(p.cost)}));
+          Add(sale ? salDet_ : salbkDet_, {bill, key, Ascii(sold), Ascii(p.id), day,
+                                           sale ? saleDetailFlag_ : saleReturnDetailFlag_, Qty(qty), Money(p.cost)});
           p.book += sale ? -qty : qty;
         }
         break;
@@ -363,7 +375,7 @@ class Generator {
         for (int i : doc.lines) {
           Product& p = products_[i];
           const double qty = random_.Chance(0.05) ? random_.Int(4, 12) : random_.Int(1, 3);
-          pos_.rows.push_back(Row({bill, Quote(p.id), day, kNull, Qty(qty), Money(qty * p.price), Money(p.cost)}));
+          Add(pos_, {bill, Ascii(p.id), day, Value::Null(), Qty(qty), Money(qty * p.price), Money(p.cost)});
           p.book -= qty;
         }
         break;
@@ -371,18 +383,18 @@ class Generator {
         for (int i : doc.lines) {
           Product& p = products_[i];
           const double qty = random_.Int(1, 3);
-          posDet_.rows.push_back(Row({bill, Quote(SoldAs(p)), Quote(p.id), day, Qty(qty), Money(p.cost)}));
+          Add(posDet_, {bill, Ascii(SoldAs(p)), Ascii(p.id), day, Qty(qty), Money(p.cost)});
           p.book -= qty;
         }
         break;
       case kAdjustment:
-        chgMaster_.rows.push_back(Row({bill, day, Quote(adjustmentMemo_)}));
+        Add(chgMaster_, {bill, day, adjustmentMemo_});
         for (int i : doc.lines) {
           Product& p = products_[i];
           // Mostly breakage and loss, now and then a find.
           const double change = random_.Chance(0.7) ? -random_.Int(1, 3) : random_.Int(1, 2);
           p.book += change;
-          chgSub_.rows.push_back(Row({bill, key, Quote(p.id), day, Qty(change), Qty(p.book), Money(p.cost)}));
+          Add(chgSub_, {bill, key, Ascii(p.id), day, Qty(change), Qty(p.book), Money(p.cost)});
         }
         break;
       case kTransferIn:
@@ -391,9 +403,8 @@ class Generator {
         for (int i : doc.lines) {
           Product& p = products_[i];
           const double qty = random_.Int(1, 12);
-          (in ? trnin_ : trnout_)
-              .rows.push_back(Row({bill, key, Quote(p.id), day, Quote(in ? transferInFlag_ : transferOutFlag_),
-                                   Qty(qty), Money(qty * p.cost)}));
+          Add(in ? trnin_ : trnout_,
+              {bill, key, Ascii(p.id), day, in ? transferInFlag_ : transferOutFlag_, Qty(qty), Money(qty * p.cost)});
           p.book += in ? qty : -qty;
         }
         break;
@@ -402,8 +413,8 @@ class Generator {
         for (int i : doc.lines) {
           Product& p = products_[i];
           const double qty = random_.Int(1, 10);
-          asmTar_.rows.push_back(Row({bill, key, Quote(p.id), day, Quote(assemblyFlag_), Qty(qty),
-                                      Money(qty * p.cost * random_.Real(0.95, 1.05))}));
+          Add(asmTar_,
+              {bill, key, Ascii(p.id), day, assemblyFlag_, Qty(qty), Money(qty * p.cost * random_.Real(0.95, 1.05))});
           p.book += qty;
           const int components = stocked_.size() > 1 ? random_.Int(1, 3) : 0;
           for (int c = 0; c < components; ++c) {
@@ -411,7 +422,7 @@ class Generator {
             if (j == i) continue;
             Product& part = products_[j];
             const double used = qty * random_.Int(1, 3);
-            asmSrc_.rows.push_back(Row({bill, key, Quote(part.id), day, Quote(componentFlag_), Qty(used)}));
+            Add(asmSrc_, {bill, key, Ascii(part.id), day, componentFlag_, Qty(used)});
             part.book -= used;
           }
         }
@@ -425,29 +436,29 @@ class Generator {
   // adjustment brings the books to the count.
   void Stocktake(int day) {
     const CalendarDate date = AddDays(first_, day);
-    const std::string bill = Quote(BillId("ST", date, 1)), key = Quote(KeyInTime(date, kStocktakeMs)),
-                      ymd = Quote(FormatYmd(date));
-    chgMaster_.rows.push_back(Row({bill, ymd, Quote(stocktakeMemo_)}));
+    const Value bill = Ascii(BillId("ST", date, 1)), key = Ascii(KeyInTime(date, kStocktakeMs)),
+                ymd = Ascii(FormatYmd(date));
+    Add(chgMaster_, {bill, ymd, stocktakeMemo_});
     ++documents_;
     for (int i : stocked_) {
       Product& p = products_[i];
       double counted = p.book;
       if (random_.Chance(0.3)) counted += random_.Int(-2, 1);
       counted = std::max(0.0, counted);
-      chgSub_.rows.push_back(Row({bill, key, Quote(p.id), ymd, Qty(counted - p.book), Qty(counted), Money(p.cost)}));
+      Add(chgSub_, {bill, key, Ascii(p.id), ymd, Qty(counted - p.book), Qty(counted), Money(p.cost)});
       p.book = counted;
     }
   }
 
   struct AddCost {
-    std::string cost, amount;
+    Value cost, amount;
   };
   // Freight and the like: usually none, sometimes some, sometimes never
   // entered at all.
   AddCost ExtraCost(const Product& p, double qty) {
     const double u = random_.Unit();
-    if (u < 0.15) return {kNull, kNull};
-    if (u < 0.75) return {"0", "0"};
+    if (u < 0.15) return {Value::Null(), Value::Null()};
+    if (u < 0.75) return {Qty(0), Qty(0)};
     const double cost = Round2(p.cost * random_.Real(0.01, 0.05));
     return {Money(cost), Money(qty * cost)};
   }
@@ -467,41 +478,56 @@ class Generator {
   std::vector<int> kits_;
   std::size_t documents_ = 0;
 
-  const std::string purchaseFlag_ = contract::kFlagPurchase, purchaseReturnFlag_ = contract::kFlagPurchaseReturn,
-                    saleFlag_ = contract::kFlagSale, saleReturnFlag_ = contract::kFlagSaleReturn,
-                    saleDetailFlag_ = contract::kFlagSalesDetail,
-                    saleReturnDetailFlag_ = contract::kFlagSalesReturnDetail,
-                    transferInFlag_ = contract::kFlagTransferIn, transferOutFlag_ = contract::kFlagTransferOut,
-                    assemblyFlag_ = contract::kFlagAssemblyOutput, componentFlag_ = "加工原料", ordinaryKind_ = "一般",
-                    consignmentKind_ = "寄賣", adjustmentMemo_ = "調整", stocktakeMemo_ = "盤點";
+  // The suite's words as the database holds them, converted once.
+  const Value purchaseFlag_ = Big5(contract::kFlagPurchase), purchaseReturnFlag_ = Big5(contract::kFlagPurchaseReturn),
+              saleFlag_ = Big5(contract::kFlagSale), saleReturnFlag_ = Big5(contract::kFlagSaleReturn),
+              saleDetailFlag_ = Big5(contract::kFlagSalesDetail),
+              saleReturnDetailFlag_ = Big5(contract::kFlagSalesReturnDetail),
+              transferInFlag_ = Big5(contract::kFlagTransferIn), transferOutFlag_ = Big5(contract::kFlagTransferOut),
+              assemblyFlag_ = Big5(contract::kFlagAssemblyOutput), componentFlag_ = Big5("加工原料"),
+              ordinaryKind_ = Big5("一般"), consignmentKind_ = Big5("寄賣"), adjustmentMemo_ = Big5("調整"),
+              stocktakeMemo_ = Big5("盤點");
 
-  TableRows product_{"PRODUCT", "PROD_ID, PROD_NAME, STOCK_QTY, BEFORE_QTY, FIRST_COST, CHG_DATE, AVG_COST", {}, false};
+  TableRows product_{
+      "PRODUCT", {"PROD_ID", "PROD_NAME", "STOCK_QTY", "BEFORE_QTY", "FIRST_COST", "CHG_DATE", "AVG_COST"}, {}, false};
   TableRows instorage_{"INSTORAGE_SUB",
-                       "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, BILL_KIND, QTY, GIVE_QTY, NET_COST, "
-                       "STD_COST, V_PRICE, PACK_QTY, AMT, ADD_COST, ADD_AMT",
+                       {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "BILL_KIND", "QTY", "GIVE_QTY",
+                        "NET_COST", "STD_COST", "V_PRICE", "PACK_QTY", "AMT", "ADD_COST", "ADD_AMT"},
                        {},
                        true};
-  TableRows instoragebk_{
-      "INSTORAGEBK_SUB",
-      "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, NET_COST, STD_COST, ADD_COST, ADD_AMT",
-      {},
-      true};
-  TableRows sal_{
-      "SAL_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, AMT, AVG_COST", {}, true};
-  TableRows salbk_{
-      "SALBK_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, GIVE_QTY, AMT, AVG_COST", {}, true};
-  TableRows salDet_{
-      "SAL_SUB_DET", "MASTERBILLID, KEYINTIME, PROD_ID, D_PROD_ID, BILL_DATE, FLAG, T_SALQTY, D_COST", {}, true};
-  TableRows salbkDet_{
-      "SALBK_SUB_DET", "MASTERBILLID, KEYINTIME, PROD_ID, D_PROD_ID, BILL_DATE, FLAG, T_SALQTY, D_COST", {}, true};
-  TableRows pos_{"POS_SUB", "POS_NO, PROD_ID, SAL_DATE, FLAG, SAL_QTY, AMT, AVG_COST", {}, true};
-  TableRows posDet_{"POS_SUB_DET", "POS_NO, PROD_ID, D_PROD_ID, SAL_DATE, T_SALQTY, D_COST", {}, true};
-  TableRows chgMaster_{"CHGQTY_MASTER", "MASTERBILLID, BILL_DATE, MEMO", {}, false};
-  TableRows chgSub_{"CHGQTY_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, E_QTY, NOW_QTY, AVG_COST", {}, true};
-  TableRows trnin_{"TRNIN_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, AMT", {}, true};
-  TableRows trnout_{"TRNOUT_SUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, AMT", {}, true};
-  TableRows asmTar_{"ASMPROD_TARSUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, T_STD_AMT", {}, true};
-  TableRows asmSrc_{"ASMPROD_SRCSUB", "MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, RU_QTY", {}, true};
+  TableRows instoragebk_{"INSTORAGEBK_SUB",
+                         {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "QTY", "GIVE_QTY", "NET_COST",
+                          "STD_COST", "ADD_COST", "ADD_AMT"},
+                         {},
+                         true};
+  TableRows sal_{"SAL_SUB",
+                 {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "QTY", "GIVE_QTY", "AMT", "AVG_COST"},
+                 {},
+                 true};
+  TableRows salbk_{"SALBK_SUB",
+                   {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "QTY", "GIVE_QTY", "AMT", "AVG_COST"},
+                   {},
+                   true};
+  TableRows salDet_{"SAL_SUB_DET",
+                    {"MASTERBILLID", "KEYINTIME", "PROD_ID", "D_PROD_ID", "BILL_DATE", "FLAG", "T_SALQTY", "D_COST"},
+                    {},
+                    true};
+  TableRows salbkDet_{"SALBK_SUB_DET",
+                      {"MASTERBILLID", "KEYINTIME", "PROD_ID", "D_PROD_ID", "BILL_DATE", "FLAG", "T_SALQTY", "D_COST"},
+                      {},
+                      true};
+  TableRows pos_{"POS_SUB", {"POS_NO", "PROD_ID", "SAL_DATE", "FLAG", "SAL_QTY", "AMT", "AVG_COST"}, {}, true};
+  TableRows posDet_{"POS_SUB_DET", {"POS_NO", "PROD_ID", "D_PROD_ID", "SAL_DATE", "T_SALQTY", "D_COST"}, {}, true};
+  TableRows chgMaster_{"CHGQTY_MASTER", {"MASTERBILLID", "BILL_DATE", "MEMO"}, {}, false};
+  TableRows chgSub_{
+      "CHGQTY_SUB", {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "E_QTY", "NOW_QTY", "AVG_COST"}, {}, true};
+  TableRows trnin_{"TRNIN_SUB", {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "QTY", "AMT"}, {}, true};
+  TableRows trnout_{
+      "TRNOUT_SUB", {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "QTY", "AMT"}, {}, true};
+  TableRows asmTar_{
+      "ASMPROD_TARSUB", {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "QTY", "T_STD_AMT"}, {}, true};
+  TableRows asmSrc_{
+      "ASMPROD_SRCSUB", {"MASTERBILLID", "KEYINTIME", "PROD_ID", "BILL_DATE", "FLAG", "RU_QTY"}, {}, true};
 };
 
 }  // namespace

@@ -1,19 +1,23 @@
 #pragma once
 // The demo's store history, made in memory before anything is written:
-// rows ready to insert, as SQL literals in UTF-8 (the connection sends them as Big5).
+// each table's rows as the values the database is to hold (texts as their
+// Big5 bytes, numbers, nulls), in the order to insert them.
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "db/value.h"
 #include "demo/demo_options.h"
 
 namespace avgcost::demo {
 
 struct TableRows {
   std::string table;
-  std::string columns;            // "A, B, C"
-  std::vector<std::string> rows;  // "(a, b, c)"
-  bool movement = false;          // one of the thirteen tables a ledger reads
+  std::vector<std::string> columns;
+  std::vector<Value> cells;  // row after row, one value per column
+  bool movement = false;     // one of the thirteen tables a ledger reads
+
+  std::size_t RowCount() const { return columns.empty() ? 0 : cells.size() / columns.size(); }
 };
 
 struct StoreHistory {
