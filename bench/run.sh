@@ -5,9 +5,10 @@
 # one table; asserts nothing about time.
 #
 #   bench/run.sh                     1,000 and 4,000 products, 120 days
-#   BENCH_SIZES=3 bench/run.sh       also 16,000 (making its demo takes ~5 min)
+#   BENCH_SIZES=3 bench/run.sh       also 16,000 (about 10 more minutes)
 #   BENCH_PRODUCTS=250 bench/run.sh  a quicker look (250 and 1,000)
 #   BENCH_LARGE=1 bench/run.sh       also 32,000 and 50,000 (the headline sizes; about an hour)
+#   BENCH_LIST="1000 50000" bench/run.sh   exactly these sizes
 #
 # Each size runs embedded and then, on a fresh copy of the same demo,
 # through a private loopback server of the benchmark's own (port
@@ -30,6 +31,7 @@ for ((i = 0; i < ${BENCH_SIZES:-2}; i++)); do
   n=$((n * 4))
 done
 if [ "${BENCH_LARGE:-0}" = 1 ]; then SIZES+=(32000 50000); fi
+if [ -n "${BENCH_LIST:-}" ]; then read -r -a SIZES <<<"$BENCH_LIST"; SMALL=${SIZES[0]}; fi
 SERVER=${BENCH_SERVER:-1}
 PORT=${BENCH_PORT:-3058}
 
