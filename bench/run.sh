@@ -31,7 +31,7 @@ for ((i = 0; i < ${BENCH_SIZES:-2}; i++)); do
   n=$((n * 4))
 done
 if [ "${BENCH_LARGE:-0}" = 1 ]; then SIZES+=(32000 50000); fi
-if [ -n "${BENCH_LIST:-}" ]; then read -r -a SIZES <<<"$BENCH_LIST"; SMALL=${SIZES[0]}; fi
+if [ -n "${BENCH_LIST:-}" ]; then read -r -a SIZES <<<"$BENCH_LIST"; fi
 SERVER=${BENCH_SERVER:-1}
 PORT=${BENCH_PORT:-3058}
 

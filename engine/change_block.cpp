@@ -61,7 +61,7 @@ std::string BlockText(std::size_t slots) {
   std::string s = std::string("EXECUTE BLOCK (P") + kText + " = :P";
   for (std::size_t i = 0; i < slots; ++i) {
     const std::string n = std::to_string(i);
-    s += ", T" + n + " SMALLINT = :T" + n + ", K" + n + kText + " = :K" + n + ", C" + n + kNumber + " = :C" + n +
+    s += ",\n  T" + n + " SMALLINT = :T" + n + ", K" + n + kText + " = :K" + n + ", C" + n + kNumber + " = :C" + n +
          ", O" + n + kNumber + " = :O" + n;
   }
   s += ")\nAS\nDECLARE PROCEDURE W (P" + std::string(kText) + ", T SMALLINT, K" + kText + ", C" + kNumber + ", O" +
@@ -181,6 +181,8 @@ void SendChanges(StatementRunner& runner, const Big5Text& productId, const std::
       changes.size() <= kBlockChanges ? connection.ExecuteLastOfUnit(text, params) : connection.Execute(text, params);
     } catch (const DbError& e) {
       if (e.Category() == ErrorCategory::Cancelled || e.Category() == ErrorCategory::ConnectionLost) throw;
+      // A row lock waited out would only be waited for again.
+      if (const auto* lock = dynamic_cast<const LockConflictError*>(&e); lock && lock->TimedOut()) throw;
       for (std::size_t i = from; i < from + count; ++i) {
         if (stopRequested()) throw WritesStopped{};
         failedRow = changes[i].row;

@@ -5,7 +5,8 @@
 // statement per table, per bundle of days and for the master. A block is
 // atomic: when it fails it leaves nothing, and its changes are sent again
 // one by one, each by the suite's own statement, to find the change that
-// fails and raise that change's own error.
+// fails and raise that change's own error (not after a cancel, a lost
+// connection or a row lock waited out: those are raised as they come).
 #include <cstddef>
 #include <functional>
 #include <vector>

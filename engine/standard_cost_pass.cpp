@@ -30,7 +30,7 @@ std::string FillBlockText(std::size_t size) {
   std::string head = "EXECUTE BLOCK (", body;
   for (std::size_t i = 0; i < size; ++i) {
     const std::string n = std::to_string(i);
-    head += (i ? ", S" : "S") + n + " DOUBLE PRECISION = :S" + n;
+    head += (i ? ",\n  S" : "S") + n + " DOUBLE PRECISION = :S" + n;
     for (const char* name : {"P", "B", "K"})
       head += std::string(", ") + name + n + " VARCHAR(255) CHARACTER SET NONE = :" + name + n;
     body += "  " + FillUpdate(n) + ";\n";
