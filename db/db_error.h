@@ -135,6 +135,15 @@ class LockConflictError : public DbError {
   bool timedOut_;
 };
 
+// Whether a bundle of writes that failed as a whole is worth sending again
+// part by part, to find the part that fails: not after a cancel, a lost
+// connection or a row lock waited out, which each part would meet again.
+inline bool WorthResendingInParts(const DbError& e) {
+  if (e.Category() == ErrorCategory::Cancelled || e.Category() == ErrorCategory::ConnectionLost) return false;
+  const auto* lock = dynamic_cast<const LockConflictError*>(&e);
+  return !lock || !lock->TimedOut();
+}
+
 // The running statement was cancelled on request (a stop).
 class CancelledError : public DbError {
  public:

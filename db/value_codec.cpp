@@ -23,7 +23,9 @@ constexpr std::size_t kLongestText = 32765;
 
 // Text lengths are rounded up so the message layout is reused across
 // values, an empty text's as a short one's.
-unsigned RoundedLength(std::size_t size) { return static_cast<unsigned>(((std::max<std::size_t>(size, 1) + 31) / 32) * 32); }
+unsigned RoundedLength(std::size_t size) {
+  return static_cast<unsigned>(((std::max<std::size_t>(size, 1) + 31) / 32) * 32);
+}
 
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};

@@ -13,17 +13,14 @@ namespace {
 
 using What = Change::What;
 
-constexpr const char* kDayStep = "writing the daily average";
-constexpr const char* kMasterStep = "updating the product master";
-
 const char* StepOf(const Change& c) {
   switch (c.what) {
     case What::RemoveDay:
     case What::UpdateDay:
     case What::InsertDay:
-      return kDayStep;
+      return movement_kinds::kDayStep;
     case What::Master:
-      return kMasterStep;
+      return movement_kinds::kMasterStep;
     case What::Cell:
       break;
   }
@@ -85,18 +82,17 @@ std::string BlockText(std::size_t slots) {
 // that holds what is left.
 constexpr std::array<std::size_t, 3> kSlotCounts = {8, 32, kBlockChanges};
 
-const std::string& BlockOf(std::size_t changes) {
-  static const std::array<std::string, 3> texts = {BlockText(kSlotCounts[0]), BlockText(kSlotCounts[1]),
-                                                   BlockText(kSlotCounts[2])};
-  for (std::size_t i = 0; i < kSlotCounts.size(); ++i)
-    if (changes <= kSlotCounts[i]) return texts[i];
-  return texts.back();
+std::size_t SizeFor(std::size_t changes) {
+  std::size_t i = 0;
+  while (i + 1 < kSlotCounts.size() && changes > kSlotCounts[i]) ++i;
+  return i;
 }
 
-std::size_t SlotsOf(std::size_t changes) {
-  for (std::size_t slots : kSlotCounts)
-    if (changes <= slots) return slots;
-  return kSlotCounts.back();
+// The block of kSlotCounts[size] slots, its text made once.
+const std::string& SizedBlock(std::size_t size) {
+  static const std::array<std::string, 3> texts = {BlockText(kSlotCounts[0]), BlockText(kSlotCounts[1]),
+                                                   BlockText(kSlotCounts[2])};
+  return texts[size];
 }
 
 Params BlockParams(const Big5Text& productId, const Change* changes, std::size_t count, std::size_t slots) {
@@ -176,13 +172,12 @@ void SendChanges(StatementRunner& runner, const Big5Text& productId, const std::
     try {
       // A single block is the product's one write: it needs no savepoint.
       Connection& connection = runner.GetConnection();
-      const std::string& text = BlockOf(count);
-      const Params params = BlockParams(productId, &changes[from], count, SlotsOf(count));
+      const std::size_t size = SizeFor(count);
+      const std::string& text = SizedBlock(size);
+      const Params params = BlockParams(productId, &changes[from], count, kSlotCounts[size]);
       changes.size() <= kBlockChanges ? connection.ExecuteLastOfUnit(text, params) : connection.Execute(text, params);
     } catch (const DbError& e) {
-      if (e.Category() == ErrorCategory::Cancelled || e.Category() == ErrorCategory::ConnectionLost) throw;
-      // A row lock waited out would only be waited for again.
-      if (const auto* lock = dynamic_cast<const LockConflictError*>(&e); lock && lock->TimedOut()) throw;
+      if (!WorthResendingInParts(e)) throw;
       for (std::size_t i = from; i < from + count; ++i) {
         if (stopRequested()) throw WritesStopped{};
         failedRow = changes[i].row;

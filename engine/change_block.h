@@ -13,6 +13,7 @@
 
 #include "db/statement_runner.h"
 #include "engine/flags.h"
+#include "engine/product_writes.h"
 
 namespace avgcost {
 
@@ -22,16 +23,17 @@ struct Change {
   const WriteStatement* statement = nullptr;  // What::Cell: the table's
   Big5Text key;                               // a date or a document key; none for the master
   double avg = 0;
-  double oldAvg = 0;  // the lines' O_AVG, where the statement has one
-  std::size_t row = static_cast<std::size_t>(-1);  // the ledger row that decided it
+  double oldAvg = 0;         // the lines' O_AVG, where the statement has one
+  std::size_t row = kNoRow;  // the ledger row that decided it
 };
 
 inline constexpr std::size_t kBlockChanges = 128;
 
 // Sends `changes` in order, the product's last writes: when they fit one
-// block, no savepoint is taken for it (Connection::ExecuteLastOfUnit). `failedRow` names the row of the change being
-// sent (of the block's first change while a block is on its way);
-// `stopRequested` is asked before each statement and raises WritesStopped.
+// block, no savepoint is taken for it (Connection::ExecuteLastOfUnit).
+// `failedRow` names the row of the change being sent (of the block's first
+// change while a block is on its way); `stopRequested` is asked before
+// each statement and raises WritesStopped.
 void SendChanges(StatementRunner& runner, const Big5Text& productId, const std::vector<Change>& changes,
                  std::size_t& failedRow, const std::function<bool()>& stopRequested);
 

@@ -44,6 +44,9 @@ using Match = MovementKind::Match;
 inline constexpr const char* kLine = "updating the purchase line";
 inline constexpr const char* kAssembly = "updating the assembly line";
 inline constexpr const char* kHistory = "writing the history cost";
+// The steps of the writes no kind owns.
+inline constexpr const char* kDayStep = "writing the daily average";
+inline constexpr const char* kMasterStep = "updating the product master";
 
 // A return's flag begins with the purchase's, so the return comes first.
 inline constexpr MovementKind kAll[] = {

@@ -469,7 +469,8 @@ void ResetRun::ApplyWrites(const Big5Text& id, const ProductWrites& writes, Prod
     if (!fit_.Loaded()) fit_.Load(runner_);
     fit_.Check(id, writes, failedRow);
     if (preview_) return;
-    ApplyProductWrites(runner_, id, writes, failedRow, [this] { return stopRequested_.load(); }, heldMaster_);
+    ApplyProductWrites(
+        runner_, id, writes, failedRow, [this] { return stopRequested_.load(); }, heldMaster_);
     result.oldAvg = heldMaster_.avg;
     result.newAvg = result.oldAvg.value_or(0);
   } catch (...) {

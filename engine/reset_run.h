@@ -115,7 +115,7 @@ class ResetRun {
   StatementRunner runner_;
   ResultSet products_;
   ResultSet ledger_;
-  ProductWrites writes_;  // the product in flight
+  ProductWrites writes_;   // the product in flight
   HeldMaster heldMaster_;  // its master's average, once read
   // A preview on the standard cost basis reads the purchase lines a block
   // of products at a time, through the costs the pre-pass would fill; so

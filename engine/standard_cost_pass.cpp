@@ -90,10 +90,8 @@ void FillStandardCosts(StatementRunner& runner, ResultSet& scratch, const ResetO
     }
     try {
       runner.GetConnection().Execute(FillBlock(size), params);
-    } catch (const LockConflictError&) {
-      throw;
     } catch (const DbError& e) {
-      if (e.Category() == ErrorCategory::Cancelled || e.Category() == ErrorCategory::ConnectionLost) throw;
+      if (!WorthResendingInParts(e)) throw;
       for (std::size_t i = at; i < at + n; ++i) update(i);
     }
   };

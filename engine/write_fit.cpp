@@ -6,6 +6,7 @@
 
 #include "db/number_text.h"
 #include "db/schema_contract.h"
+#include "engine/flags.h"
 
 namespace avgcost {
 namespace {
@@ -21,18 +22,16 @@ struct TargetColumns {
 };
 
 constexpr TargetColumns kTargets[] = {
-    {WriteTarget::PurchaseLine, "updating the purchase line", "INSTORAGE_SUB", "N_AVG", "O_AVG"},
-    {WriteTarget::PurchaseReturnLine, "updating the purchase line", "INSTORAGEBK_SUB", "N_AVG", nullptr},
-    {WriteTarget::AssemblyLine, "updating the assembly line", "ASMPROD_TARSUB", "N_AVG", "O_AVG"},
-    {WriteTarget::SalesDetailHistory, "writing the history cost", "SAL_SUB_DET", "D_COST", nullptr},
-    {WriteTarget::SalesReturnDetailHistory, "writing the history cost", "SALBK_SUB_DET", "D_COST", nullptr},
-    {WriteTarget::SaleHistory, "writing the history cost", "SAL_SUB", "AVG_COST", nullptr},
-    {WriteTarget::SaleReturnHistory, "writing the history cost", "SALBK_SUB", "AVG_COST", nullptr},
-    {WriteTarget::StoreSaleHistory, "writing the history cost", "POS_SUB", "AVG_COST", nullptr},
-    {WriteTarget::StoreSaleDetailHistory, "writing the history cost", "POS_SUB_DET", "D_COST", nullptr},
+    {WriteTarget::PurchaseLine, movement_kinds::kLine, "INSTORAGE_SUB", "N_AVG", "O_AVG"},
+    {WriteTarget::PurchaseReturnLine, movement_kinds::kLine, "INSTORAGEBK_SUB", "N_AVG", nullptr},
+    {WriteTarget::AssemblyLine, movement_kinds::kAssembly, "ASMPROD_TARSUB", "N_AVG", "O_AVG"},
+    {WriteTarget::SalesDetailHistory, movement_kinds::kHistory, "SAL_SUB_DET", "D_COST", nullptr},
+    {WriteTarget::SalesReturnDetailHistory, movement_kinds::kHistory, "SALBK_SUB_DET", "D_COST", nullptr},
+    {WriteTarget::SaleHistory, movement_kinds::kHistory, "SAL_SUB", "AVG_COST", nullptr},
+    {WriteTarget::SaleReturnHistory, movement_kinds::kHistory, "SALBK_SUB", "AVG_COST", nullptr},
+    {WriteTarget::StoreSaleHistory, movement_kinds::kHistory, "POS_SUB", "AVG_COST", nullptr},
+    {WriteTarget::StoreSaleDetailHistory, movement_kinds::kHistory, "POS_SUB_DET", "D_COST", nullptr},
 };
-
-constexpr const char* kDayContext = "writing the daily average";
 
 // A text's length in the column's characters: a Big5 character is two
 // bytes in a set of more than one byte a character. Trailing blanks do not
@@ -124,9 +123,9 @@ void WriteFit::Check(const Big5Text& productId, const ProductWrites& writes, std
   for (const ProductWrites::Write& w : writes.Writes()) {
     if (w.target != WriteTarget::DayAverage) continue;
     failedRow = w.row;
-    Fits(kDayContext, dayProduct_, productId, "the product id");
-    Fits(kDayContext, dayDate_, w.key, "the date");
-    Fits(kDayContext, dayAvg_, w.avg);
+    Fits(movement_kinds::kDayStep, dayProduct_, productId, "the product id");
+    Fits(movement_kinds::kDayStep, dayDate_, w.key, "the date");
+    Fits(movement_kinds::kDayStep, dayAvg_, w.avg);
   }
   for (const ProductWrites::Write& w : writes.Writes()) {
     const auto it = targets_.find(w.target);

@@ -271,8 +271,8 @@ TEST_F(WindowControls, TheCostPagesKeyboardOrderFollowsTheScreen) {
   QStringList order;
   QWidget* start = Find<QWidget>("FailedOnly");
   QWidget* widget = start;
-  const QStringList names{"FailedOnly", "AttentionOnly", "AttentionPercent", "OpenLogsFolder", "SaveCostCsv",
-                          "CostTable"};
+  const QStringList names{"FailedOnly",     "AttentionOnly", "AttentionPercent",
+                          "OpenLogsFolder", "SaveCostCsv",   "CostTable"};
   do {
     if (names.contains(widget->objectName()) && (widget->focusPolicy() & Qt::TabFocus)) order << widget->objectName();
     widget = widget->nextInFocusChain();

@@ -95,9 +95,10 @@ TEST(NamedParameters, AnExecuteBlockHasMarkersInItsParameterListOnly) {
   auto block = ToPositional(
       " execute\r\n block (A VARCHAR(10) = :A, \"B)\" DOUBLE PRECISION = :b) AS BEGIN UPDATE T SET X = :B WHERE Y = :A; "
       "END");
-  EXPECT_EQ(block.text,
-            " execute\r\n block (A VARCHAR(10) = ?, \"B)\" DOUBLE PRECISION = ?) AS BEGIN UPDATE T SET X = :B WHERE Y = "
-            ":A; END");
+  EXPECT_EQ(
+      block.text,
+      " execute\r\n block (A VARCHAR(10) = ?, \"B)\" DOUBLE PRECISION = ?) AS BEGIN UPDATE T SET X = :B WHERE Y = "
+      ":A; END");
   EXPECT_EQ(block.names, (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(ToPositional("EXECUTE BLOCK AS DECLARE N INT; BEGIN N = :N; END").names.empty());
 }

@@ -59,7 +59,7 @@ TEST_F(StatementRunnerTest, ASavepointIsTakenWithTheFirstWriteOnly) {
   EXPECT_EQ(c.Stats().writes, before);  // no statement at all
   c.Savepoint();
   insert("P2");
-  c.RollbackToSavepoint();  // the third is undone, alone
+  c.RollbackToSavepoint();                  // the third is undone, alone
   EXPECT_EQ(c.Stats().writes, before + 3);  // its savepoint, its insert, the way back
   c.CommitWork();
   EXPECT_EQ(count(), "1");
@@ -84,7 +84,7 @@ TEST_F(StatementRunnerTest, AUnitsLastWriteNeedsNoSavepointOfItsOwn) {
 
   c.Savepoint();
   EXPECT_THROW(c.ExecuteLastOfUnit(insert, p1), DbError);  // a second P1
-  c.RollbackToSavepoint();  // undoes nothing: the failed statement left nothing
+  c.RollbackToSavepoint();                                 // undoes nothing: the failed statement left nothing
   c.Savepoint();
   runner.Execute({insert}, p2);
   c.ExecuteLastOfUnit("DELETE FROM PRODUCT WHERE PROD_ID = 'P1'", {});
