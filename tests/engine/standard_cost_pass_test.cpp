@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "db/db_error.h"
 #include "db/maintenance.h"
 #include "engine_fixture.h"
 
@@ -51,6 +52,29 @@ TEST_F(StandardCostPassTest, FillsCandidatesFromPriceAndPack) {
   EXPECT_DOUBLE_EQ(Std("K7"), 0);
   EXPECT_DOUBLE_EQ(Std("K8"), 4);
   EXPECT_EQ(db.TriggerHits(), hits);
+}
+
+// Lines filled together, one of them refused: the error is that line's own
+// update, and the lines before it keep their costs, as filled one by one.
+TEST_F(StandardCostPassTest, ARefusedLineIsNamedAndTheLinesBeforeItStay) {
+  Line("P", "B1", "K1", "2024/01/01", 120.0, 12.0);
+  Line("P", "B2", "K2", "2024/01/01", 50.0, 5.0);
+  Line("P", "B3", "K3", "2024/01/01", 30.0, 3.0);
+  db.Exec("CREATE EXCEPTION NO_K3 'K3 refused'");
+  db.Exec(
+      "CREATE TRIGGER INSTORAGE_SUB_NO_K3 FOR INSTORAGE_SUB BEFORE UPDATE AS BEGIN "
+      "IF (NEW.KEYINTIME = 'K3') THEN EXCEPTION NO_K3; END");
+  try {
+    Run(Full());
+    FAIL() << "the refused line did not fail the run";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("K3 refused"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("UPDATE INSTORAGE_SUB SET STD_COST = :STD_COST"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_DOUBLE_EQ(Std("K1"), 10);
+  EXPECT_DOUBLE_EQ(Std("K2"), 10);
+  EXPECT_DOUBLE_EQ(Std("K3"), 0);
 }
 
 // A line that another program changes and commits while the pre-pass waits
