@@ -72,7 +72,8 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
   app.footer(
       "Exit status:\n"
       "  0    the run completed and no product failed\n"
-      "  1    the run completed and some products failed (see standard error)\n"
+      "  1    the run completed and some products failed (see standard error), or other programs wrote rows "
+      "while the stock triggers were off\n"
       "  2    the run failed: settings, connection, or a step before or after the product loop\n"
       "  64   bad usage\n"
       "  75   try again later: another reset is running on the database, another program holds the "
