@@ -272,7 +272,7 @@ TEST_F(GuardTest, AnOrdinaryUserIsToldThatWhoElseIsAttachedCouldNotBeChecked) {
   EXPECT_EQ(Batch({"--connections", Connections(kUserA, passwordA_), "--settings", settings.string()}, out, err), 0)
       << err;
   EXPECT_NE(err.find("could not check which other programs are attached: the database user may see only its own "
-                     "attachments): " +
+                     "attachments: " +
                      kUserA),
             std::string::npos)
       << err;

@@ -92,7 +92,7 @@ TEST_F(OtherProgramsBatch, AnotherProgramAttachedIsNamedAndTheRunGoesOn) {
     if (attached) AttachTill();
     EXPECT_EQ(Batch({}), 0) << err;
     const std::size_t named = err.find("other programs are attached; while the reset runs their sales do not "
-                                       "update stock): 1 - SYSDBA@127.0.0.1");
+                                       "update stock: 1 - SYSDBA@127.0.0.1");
     EXPECT_EQ(named != std::string::npos, attached) << err;
     EXPECT_EQ(err.find("wrote rows"), std::string::npos) << err;
     EXPECT_EQ(Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST = 6"), "3");
@@ -147,7 +147,7 @@ TEST_F(OtherProgramsBatch, ASaleWhileTheTriggersWereOffEndsTheRunWithStatusOne) 
   EXPECT_EQ(status, 1) << err;
   const std::size_t said = err.find("other programs wrote rows while the stock triggers were off");
   ASSERT_NE(said, std::string::npos) << err;
-  EXPECT_NE(err.find("): 1 - SYSDBA@127.0.0.1", said), std::string::npos) << err;
+  EXPECT_NE(err.find("mends it: 1 - SYSDBA@127.0.0.1", said), std::string::npos) << err;
   // It is the run's last word but its closing line.
   EXPECT_LT(said, err.find("avgcost-batch: 1500 products, 0 failed."));
 }
