@@ -83,6 +83,10 @@ TEST_F(WindowOthers, ARealRunWithAnotherProgramAttachedStartsOnlyAsTheOperatorAn
     EXPECT_EQ(Lines("Memo1").contains(
                   QStringLiteral("The reset was not started: other programs are attached to the database.")),
               !c.runs);
+    // A run that waited began once the till had gone: it saw nobody.
+    const bool tillSeenByTheRun =
+        !Lines("Memo1").filter(QStringLiteral("other programs are attached; while")).isEmpty();
+    EXPECT_EQ(tillSeenByTheRun, c.answer == OthersAnswer::GoOn);
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
   }
   // With nobody else attached nothing is asked.
