@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "cli/batch_main.h"
+#include "batch_in_process.h"
 #include "db/statement_runner.h"
 #include "engine/other_attachments.h"
 #include "engine/run_guard.h"
@@ -20,15 +20,6 @@
 
 namespace avgcost {
 namespace {
-
-std::string Contents(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  std::fclose(file);
-  return text;
-}
 
 class OtherProgramsBatch : public ::testing::Test {
  protected:
@@ -63,12 +54,7 @@ class OtherProgramsBatch : public ::testing::Test {
 
   int Batch(std::vector<std::string> args) {
     args.insert(args.begin(), {"--connections", connections.string(), "--settings", settings.string()});
-    std::FILE* o = std::tmpfile();
-    std::FILE* e = std::tmpfile();
-    const int status = RunBatch(args, o, e);
-    out = Contents(o);
-    err = Contents(e);
-    return status;
+    return test::BatchInProcess(args, out, err);
   }
 
   std::string Text(const std::string& sql) {
