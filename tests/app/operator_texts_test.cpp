@@ -86,6 +86,25 @@ TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
   QLocale::setDefault(saved);
 }
 
+// A preview's product lines never say reset; its other lines pass.
+TEST(OperatorTexts, APreviewsProductLinesSayPreview) {
+  const LineCase cases[] = {
+      {"P1重置中..", "P1預覽中..", "P1 previewing.."},
+      {"P1重置OK..5.125", "P1預覽OK..5.125", "P1 preview OK..5.125"},
+      {"STEP6..ok", "STEP6..ok", "STEP6..ok"},
+      {"重置OK..", "重置OK..", "重置OK.."},  // no product named: not a product's line
+  };
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const bool chinese = locale.language() == QLocale::Chinese;
+    for (const auto& c : cases)
+      EXPECT_EQ(PreviewLine(QString::fromUtf8(c.engine)).toStdString(), chinese ? c.chinese : c.english);
+  }
+  QLocale::setDefault(saved);
+}
+
 // A failed product's cause: the refused step in the operator's words and
 // the database's own reason first, the statement and codes on a details
 // line; this program's own reasons in the locale's words too.
