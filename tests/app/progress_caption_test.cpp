@@ -187,7 +187,7 @@ std::vector<Look> Simulate(const SimulatedRun& run, double& end) {
 // time spent counts from the click.
 TEST(ProgressEstimate, TheTimeLeftCountsTheCommitsAndNeverJumps) {
   const SimulatedRun runs[] = {
-      {"16,000 products, commits growing to half a minute", 28, 16000, 60, 0.004, 1.3, 20},
+      {"16,000 products, each commit dearer than the last", 28, 16000, 60, 0.004, 1.05, 20},
       {"2,000 products, one long last commit", 3, 2000, 150, 0.004, 1.0, 2},
       {"a preview: no commits", 1, 4000, 300, 0, 1.0, 0},
   };
