@@ -7,6 +7,7 @@
 #include "cli/batch_options.h"
 #include "cli/batch_outputs.h"
 #include "cli/held_back_lines.h"
+#include "cli/idle_wait.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_observer.h"
 #include "cli/terminal_texts.h"
@@ -73,6 +74,14 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, int failu
           Format(texts.Say(preview ? "avgcost-batch: preview, nothing written: %zu products calculated, %zu failed.\n"
                                    : "avgcost-batch: %zu products, %zu failed.\n"),
                  summary.products, summary.productsFailed)};
+}
+
+// "30m", "2h", "90s": as the option was given, in its largest whole unit.
+std::string FormatDuration(std::chrono::seconds span) {
+  const long s = static_cast<long>(span.count());
+  if (s != 0 && s % 3600 == 0) return std::to_string(s / 3600) + "h";
+  if (s != 0 && s % 60 == 0) return std::to_string(s / 60) + "m";
+  return std::to_string(s) + "s";
 }
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
@@ -174,6 +183,22 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
     return kExitRunFailed;
   }
 
+  if (batch.waitIdle) {
+    const IdleWait wait = WaitUntilIdle(db, *batch.waitIdle, err, texts, [] { return stop_signals::Requested(); });
+    if (wait.end == IdleWaitEnd::Stopped) {
+      std::fputs(stop_signals::kStoppedBeforeRunLine, err);
+      return kExitStopped;
+    }
+    if (wait.end == IdleWaitEnd::TimedOut) {
+      std::fputs(Format(texts.Say("avgcost-batch: %zu other programs were still attached after waiting %s: %s; "
+                                  "nothing was changed.\n"),
+                        wait.last.others.size(), FormatDuration(*batch.waitIdle).c_str(), wait.last.Names().c_str())
+                     .c_str(),
+                 err);
+      return kExitTryLater;
+    }
+  }
+
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
   RunSession session({"avgcost-batch",
                       LogsFolderOf(batch),
@@ -216,6 +241,12 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   const std::string& database = db.Settings().database;
   Ending ending =
       EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database, options.preview, texts);
+  // Other programs' sales during the run did not move their stock: the run
+  // ends with that line, and is no clean run.
+  ending.text = terminal.OthersWroteText() + ending.text;
+  if (terminal.OthersWroteRows() && ending.status == kExitOk) ending.status = kExitProductsFailed;
+  // Other programs attached during the run are named however quiet it is.
+  if (terminal.SawOthersAttached()) said.NeedsALook();
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.

@@ -163,6 +163,22 @@ void TerminalObserver::PreparationStarted(PreparationStep step) {
   DrawBar();
 }
 
+// Who else is attached is said on standard error however quiet the run:
+// a nightly run beside a till left attached goes on, and names it.
+void TerminalObserver::OthersAttached(const AttachmentsSeen& seen) {
+  if (seen.Idle()) return;
+  std::lock_guard lock(mutex_);
+  othersAttached_ = true;
+  Clear();
+  Put(err_, "avgcost-batch: " + texts_.Line(OthersAttachedLine(seen)) + "\n");
+}
+
+void TerminalObserver::OthersWrote(const WritesWhileTriggersOff& writes) {
+  std::lock_guard lock(mutex_);
+  othersWrote_ = "avgcost-batch: " + texts_.Line(OthersWroteLine(writes)) + "\n";
+  othersWroteRows_ = writes.Wrote();
+}
+
 void TerminalObserver::PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) {
   if (!pageCache_) return;
   std::lock_guard lock(mutex_);

@@ -35,6 +35,8 @@ class TerminalObserver : public RunObserver {
   void ErrorLine(const std::string& line, const std::string& cause) override;
   void PreparationStarted(PreparationStep step) override;
   void PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) override;
+  void OthersAttached(const AttachmentsSeen& seen) override;
+  void OthersWrote(const WritesWhileTriggersOff& writes) override;
   void ProgressMax(std::size_t max) override;
   void ProgressStep() override;
   void StocktakeCleared() override;
@@ -48,6 +50,13 @@ class TerminalObserver : public RunObserver {
   void SetStopQuery(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
   // A preview's product lines and bar say preview.
   void SetPreview(bool on) { preview_ = on; }
+  // What other programs wrote while the stock triggers were off, in the
+  // locale's language; empty when nothing is to be said. The batch ends
+  // with it.
+  const std::string& OthersWroteText() const { return othersWrote_; }
+  bool OthersWroteRows() const { return othersWroteRows_; }
+  // Other programs were attached when the run looked.
+  bool SawOthersAttached() const { return othersAttached_; }
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
   // The information log is not printed (standard output carries a report,
@@ -80,6 +89,9 @@ class TerminalObserver : public RunObserver {
   bool outGone_ = false, errGone_ = false, dropInfo_ = false, pageCache_ = false, preview_ = false;
   std::function<void()> onOutputGone_;
   std::function<bool()> stopRequested_;
+  std::string othersWrote_;
+  bool othersWroteRows_ = false;
+  bool othersAttached_ = false;
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;

@@ -51,6 +51,10 @@ const std::pair<const char*, const char*> kTexts[] = {
      "avgcost-batch：另有 %zu 件商品失敗；當日記錄檔列出每件及其原因\n"},
     {"avgcost-batch: %zu more failed products; run without --quiet, or with --log-file, to see each with its cause\n",
      "avgcost-batch：另有 %zu 件商品失敗；不加 --quiet 或加上 --log-file 執行，可看到每件及其原因\n"},
+    {"avgcost-batch: waiting for %zu other programs to detach (%s): %s left\n",
+     "avgcost-batch：等待 %zu 個其他程式離線（%s）：剩餘 %s\n"},
+    {"avgcost-batch: %zu other programs were still attached after waiting %s: %s; nothing was changed.\n",
+     "avgcost-batch：等待 %2$s 後仍有 %1$zu 個其他程式連線：%3$s；未變更任何資料。\n"},
     // the bar
     {"%s/%s  estimating...  spent %s", "%s/%s  計算中...  已用 %s"},
     {"%s/%s  %s/s  left %s  spent %s", "%s/%s  %s/秒  剩餘 %s  已用 %s"},

@@ -261,5 +261,23 @@ TEST_F(GuardTest, TheServerSaysWhenAProgramHoldsTheFileEmbedded) {
   EXPECT_EQ(err.find("host:path"), std::string::npos) << err;
 }
 
+// The monitoring tables show an ordinary user only their own attachments:
+// such a user is told the check could not be made, never that the
+// database is idle, and the run goes on.
+TEST_F(GuardTest, AnOrdinaryUserIsToldThatWhoElseIsAttachedCouldNotBeChecked) {
+  Seed(1);
+  MakeUsers(true);
+  Text("SELECT COUNT(*) FROM PRODUCT");  // SYSDBA stays attached, unseen by the user
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", Connections(kUserA, passwordA_), "--settings", settings.string()}, out, err), 0)
+      << err;
+  EXPECT_NE(err.find("could not check which other programs are attached: the database user may see only its own "
+                     "attachments: " +
+                     kUserA),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Text("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), "6");
+}
+
 }  // namespace
 }  // namespace avgcost
