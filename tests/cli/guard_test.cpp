@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "batch_in_process.h"
 #include "child_process.h"
 #include "cli/batch_main.h"
 #include "db/maintenance.h"
@@ -32,16 +33,6 @@ std::string NewPassword() {
   std::string password;
   for (int i = 0; i < 16; ++i) password += kChars[random() % (sizeof kChars - 1)];
   return password;
-}
-
-// What a program wrote to a temporary file.
-std::string Contents(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  std::fclose(file);
-  return text;
 }
 
 class GuardTest : public ::testing::Test {
@@ -110,12 +101,7 @@ class GuardTest : public ::testing::Test {
 
   // The batch in this process; returns its status, output and errors.
   int Batch(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::FILE* o = std::tmpfile();
-    std::FILE* e = std::tmpfile();
-    const int status = RunBatch(args, o, e);
-    out = Contents(o);
-    err = Contents(e);
-    return status;
+    return test::BatchInProcess(args, out, err);
   }
 
   // Checks as SYSDBA through the server, each on a fresh transaction.
