@@ -52,6 +52,7 @@ try() {
   end=$(date +%s.%N)
   awk -v w="$way" -v d="$delay" -v a="$start" -v b="$end" -v s="$status" \
     'BEGIN { printf "%-9s stop at %5.2f s: ended after %5.2f s (exit %d)\n", w, d, b - a, s }'
+  if [ -n "${STOP_SHOW_ERR:-}" ]; then tail -n 3 "$work/err"; fi
 }
 
 for ((i = 0; i < TRIES; i++)); do

@@ -5,12 +5,9 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 
 #include "child_process.h"
-#include "db/own_table.h"
-#include "support/test_database.h"
-#include "support/test_files.h"
+#include "fresh_batch.h"
 
 namespace avgcost {
 namespace {
@@ -26,12 +23,9 @@ TEST(FirstRunKill, AKillAtAnyStepOfMakingTheToolsTablesIsMendedByTheNextRun) {
   };
   for (const char* place : places) {
     SCOPED_TRACE(place);
-    test::TestDatabase db;
-    const auto settings = db.Folder() / "Zintova.dat";
-    std::ofstream(settings) << test::kSuiteSettingsXml;
-    SeedProducts(db, 3);
-    db.Disconnect();
-    const std::vector<std::string> args{AVGCOST_BATCH_EXE, "--database", db.Path(), "--settings", settings.string()};
+    test::FreshBatch fresh(3);
+    test::TestDatabase& db = fresh.db;
+    const std::vector<std::string>& args = fresh.args;
     setenv("AVGCOST_KILL_AT", place, 1);
     {
       test::ChildProcess killed(args);

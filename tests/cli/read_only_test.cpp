@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "child_process.h"
-#include "support/test_database.h"
-#include "support/test_files.h"
+#include "fresh_batch.h"
 
 namespace avgcost {
 namespace {
@@ -15,12 +13,9 @@ namespace {
 TEST(ReadOnlyDatabase, IsSaidPlainlyWithOrWithoutTheToolsTables) {
   for (const bool ranBefore : {false, true}) {
     SCOPED_TRACE(ranBefore ? "after a run" : "no run before");
-    test::TestDatabase db;
-    const auto settings = db.Folder() / "Zintova.dat";
-    std::ofstream(settings) << test::kSuiteSettingsXml;
-    SeedProducts(db, 2);
-    db.Disconnect();
-    const std::vector<std::string> args{AVGCOST_BATCH_EXE, "--database", db.Path(), "--settings", settings.string()};
+    test::FreshBatch fresh(2);
+    const test::TestDatabase& db = fresh.db;
+    const std::vector<std::string>& args = fresh.args;
     if (ranBefore) {
       test::ChildProcess first(args);
       ASSERT_EQ(first.Wait(), 0) << first.err;

@@ -38,6 +38,16 @@ class EngineTest : public ::testing::Test {
         id + "', '2024/01/01', 'K' || (A.I * 100 + B.I), '銷貨', 1, 0, 1 FROM N A CROSS JOIN N B");
   }
 
+  // Two small products, a large one (Z9), a small one; every master
+  // average 5 before the run.
+  void SmallThenLarge() {
+    for (const std::string id : {"A1", "A2"}) store.Product(id, 1, 1);
+    store.Product("Z9", 20000, 2);
+    store.Product("ZZ", 1, 1);
+    LargeProductSales("Z9");
+    db.Exec("UPDATE PRODUCT SET AVG_COST = 5");
+  }
+
   double Avg(const std::string& id) { return db.Number("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = '" + id + "'"); }
 
   TestDatabase db;

@@ -18,14 +18,6 @@ using Lines = std::vector<std::string>;
 
 class OpenGroupTest : public test::EngineTest {
  protected:
-  // A product of kLargeProductRows sales on one day, after two small ones.
-  void SmallThenLarge() {
-    for (const std::string id : {"A1", "A2"}) store.Product(id, 1, 1);
-    store.Product("Z9", 20000, 2);
-    store.Product("ZZ", 1, 1);
-    LargeProductSales("Z9");
-    db.Exec("UPDATE PRODUCT SET AVG_COST = 5");
-  }
   std::string RunAttachment() {
     StatementRunner probe(db.Conn());
     probe.Query({"SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE"});

@@ -16,18 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class StopAndCommitTest : public test::EngineTest {
- protected:
-  // Two small products, a large one (ResetRun::kLargeProductRows sales), a
-  // small one; every master average 5 before the run.
-  void SmallThenLarge() {
-    for (const std::string id : {"A1", "A2"}) store.Product(id, 1, 1);
-    store.Product("Z9", 20000, 2);
-    store.Product("ZZ", 1, 1);
-    LargeProductSales("Z9");
-    db.Exec("UPDATE PRODUCT SET AVG_COST = 5");
-  }
-};
+class StopAndCommitTest : public test::EngineTest {};
 
 // The commit mark of every group is refused (a trigger stands in for a
 // failing insert, or for a stop that cancelled it): the products are
