@@ -73,6 +73,7 @@ TEST_F(ResetRunTest, AWalkedProductIsToldAtOnceAndReportedAfterItsCommit) {
     void Committing(std::size_t count) override { seen.push_back("commit " + std::to_string(count)); }
     void ProductFinished(const ProductResult& r) override { seen.push_back("finished " + r.productId); }
   } events;
+  db.Disconnect();  // alone: the test's own checking attachment would make the run commit each product
   ResetRun run(db.Conn(), events, 0);
   run.Run(Full());
   EXPECT_EQ(events.seen, (Lines{"step", "waiting A10", "step", "waiting A9", "commit 2", "A10重置OK..1.235",
