@@ -44,6 +44,7 @@
 #include "engine/no_product_matched.h"
 #include "engine/run_guard.h"
 #include "engine/run_progress.h"
+#include "settings/printable_text.h"
 #include "settings/remembered_state.h"
 
 namespace avgcost {
@@ -352,7 +353,7 @@ void TFormAvgCostReSet::RestoreTriggersLeftOff(StatementRunner& runner) {
   struct InfoOnly final : RunObserver {
     TFormAvgCostReSet& form;
     explicit InfoOnly(TFormAvgCostReSet& f) : form(f) {}
-    void InfoLine(const std::string& line) override { form.AppendInfo(FromUtf8(line)); }
+    void InfoLine(const std::string& line) override { form.AppendInfo(FromUtf8(PrintableText(line))); }
     void ErrorLine(const std::string&, const std::string&) override {}
   } observer(*this);
   RestoreAbandonedTriggers(runner, observer);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/run_progress.h"
+#include "settings/printable_text.h"
 
 namespace avgcost {
 
@@ -54,15 +55,19 @@ void TerminalObserver::ClearBar() {
   Put(err_, "\r\033[K");
 }
 
+// The lines as the day's log writes them: a product id or a database's
+// message never colours the terminal nor starts a line of its own. A
+// cause's own line breaks are kept, each indented under it.
 void TerminalObserver::InfoLine(const std::string& line) {
   ClearBar();
-  if (!dropInfo_) Put(out_, texts_.Line(line) + "\n");
+  if (!dropInfo_) Put(out_, texts_.Line(PrintableText(line)) + "\n");
 }
 
 void TerminalObserver::ErrorLine(const std::string& line, const std::string& cause) {
   ClearBar();
   Put(out_, {});  // keep the two logs in the run's order on one terminal
-  Put(err_, line + "\n    " + texts_.Say("cause: ") + texts_.Cause(cause, "        ") + "\n");
+  Put(err_, PrintableText(line) + "\n    " + texts_.Say("cause: ") + texts_.Cause(PrintableText(cause, "\n"), "        ") +
+                "\n");
 }
 
 void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(PreparationLine(step)); }

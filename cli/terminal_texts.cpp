@@ -44,6 +44,12 @@ const std::pair<const char*, const char*> kTexts[] = {
     {"avgcost-batch: no product matched the product id \"%s\": nothing was reset\n",
      "avgcost-batch：沒有商品的編號是「%s」：未重置任何商品\n"},
     {"avgcost-batch: the report was not kept: %s\n", "avgcost-batch：報告未保存：%s\n"},
+    {"this is not the suite's database (missing: %s); nothing was changed",
+     "這不是本系統的資料庫（缺少：%s）；資料未做任何變更"},
+    {"table %s", "資料表 %s"},
+    {"column %s", "欄位 %s"},
+    {"trigger %s", "觸發程序 %s"},
+    {", ", "、"},
     // the bar
     {"%s/%s  estimating...  spent %s", "%s/%s  計算中...  已用 %s"},
     {"%s/%s  %s/s  left %s  spent %s", "%s/%s  %s/秒  剩餘 %s  已用 %s"},
