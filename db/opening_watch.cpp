@@ -39,7 +39,7 @@ std::string OpeningNotice(const std::string& database, long long seconds) {
   if (IsEmbeddedDatabase(database))
     return line + "it waits for the embedded engine's shared lock files in " + LockFolder() +
            ", which a program that hangs (or died) holding them keeps locked; see \"When embedded programs hang\" "
-           "in the README.";
+           "in the administrator's guide.";
   return line + "it waits for the server to answer.";
 }
 

@@ -13,8 +13,8 @@
 // the stop signals ends the program there (nothing was written yet, and an
 // opening that may never end is not worth waiting for). Ending a process in
 // the middle of an embedded opening leaves the engine's lock files usable
-// (README, "When embedded programs hang"). This layer itself never reads a
-// signal nor ends the program.
+// (docs/administrator-guide.md, "When embedded programs hang"). This layer
+// itself never reads a signal nor ends the program.
 #include <chrono>
 #include <functional>
 #include <string>

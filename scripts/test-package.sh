@@ -56,6 +56,8 @@ for f in /usr/bin/avgcost-batch /usr/bin/avgcost-demo /usr/bin/avgcost-reset \
   /usr/share/applications/avgcost-reset.desktop /usr/share/icons/hicolor/scalable/apps/avgcost-reset.svg \
   /etc/avgcost-reset/connections.ini /etc/avgcost-reset/Zintova.dat \
   /usr/share/doc/avgcost-reset/copyright /usr/share/doc/avgcost-reset/changelog.gz \
+  /usr/share/doc/avgcost-reset/README.md /usr/share/doc/avgcost-reset/docs/operator-guide.md \
+  /usr/share/doc/avgcost-reset/docs/administrator-guide.md /usr/share/doc/avgcost-reset/docs/developer-guide.md \
   /usr/share/doc/avgcost-reset/examples/avgcost-batch@.service \
   /usr/share/doc/avgcost-reset/examples/avgcost-batch@.timer; do
   grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
@@ -63,16 +65,16 @@ done
 # Nothing Debian ships is bundled: no shared libraries, no fonts.
 if grep -E '\.so(\.|$)|\.(ttf|otf|ttc)$' "$work/contents"; then fail "the package bundles libraries or fonts"; fi
 
-# --- lintian: no errors; only the warnings the README explains -------------
+# --- lintian: no errors; only the warnings the guide explains --------------
 step "lintian"
 lintian --tag-display-limit 0 --display-info "$DEB" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
 if grep -q '^E: ' "$work/lintian"; then fail "lintian reports errors"; fi
-# None is left; a new one is fixed or explained in README.md ("Installing
-# the package") and named here.
+# None is left; a new one is fixed or explained in docs/developer-guide.md
+# ("Lintian") and named here.
 explained='^$'
 if grep '^W: ' "$work/lintian" | grep -vE ": ($explained)( |$)"; then
-  fail "lintian warnings that the README does not explain (above)"
+  fail "lintian warnings that the developer's guide does not explain (above)"
 fi
 
 # --- Install as a user would --------------------------------------------

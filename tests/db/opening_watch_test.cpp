@@ -70,7 +70,7 @@ TEST(OpeningWatch, TheNoticeNamesTheDatabaseAndWhatItWaitsFor) {
     const std::string line = OpeningNotice(c.database, 40);
     EXPECT_EQ(line.rfind(std::string("Opening the database ") + c.database + " has taken 40 s: ", 0), 0u) << line;
     EXPECT_NE(line.find(c.waitsFor), std::string::npos) << line;
-    EXPECT_EQ(line.find("README") != std::string::npos, c.database[0] == '/') << line;
+    EXPECT_EQ(line.find("administrator's guide") != std::string::npos, c.database[0] == '/') << line;
   }
 }
 
