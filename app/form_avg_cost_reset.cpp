@@ -44,6 +44,7 @@
 #include "engine/no_product_matched.h"
 #include "engine/run_guard.h"
 #include "engine/run_progress.h"
+#include "engine/suite_schema.h"
 #include "settings/printable_text.h"
 #include "settings/remembered_state.h"
 
@@ -327,8 +328,19 @@ void TFormAvgCostReSet::FormCreate() {
     const DatabaseSource source = Source();
     ShowDatabase(source.database, false);
     // Unreadable settings were said already; the database is tried only
-    // for the repair below.
-    if (suiteFailure_.isEmpty()) ShowFailure(DescribeFailure(e, source));
+    // for the repair below. A database of another kind that was reached is
+    // said as such, not by the query's error.
+    std::vector<SchemaLack> missing;
+    try {
+      if (connection_ && !dynamic_cast<const ConnectError*>(&e)) {
+        StatementRunner runner(*connection_);
+        missing = MissingSuiteSchema(runner);
+      }
+    } catch (const std::exception&) {
+      // the query's own error is said
+    }
+    if (suiteFailure_.isEmpty())
+      ShowFailure(missing.empty() ? DescribeFailure(e, source) : DescribeFailure(NotTheSuitesDatabase(missing), source));
     return;
   }
   ShowDatabase(connection_->Settings().database, true);
