@@ -597,6 +597,14 @@ void TFormAvgCostReSet::ConnectRunReports() {
   connect(controller_, &RunController::ProgressMax, this, &TFormAvgCostReSet::SetProgressMax);
   connect(controller_, &RunController::ProgressStep, this, &TFormAvgCostReSet::StepProgress);
   connect(controller_, &RunController::PreparationStarted, this, &TFormAvgCostReSet::ShowPreparation);
+  connect(controller_, &RunController::OthersAttached, this,
+          [this](const AttachmentsSeen& seen) {
+            if (!seen.Idle()) AppendInfo(OperatorLine(FromUtf8(OthersAttachedLine(seen))));
+          });
+  connect(controller_, &RunController::OthersWrote, this, [this](const WritesWhileTriggersOff& writes) {
+    othersWrote_ = OperatorLine(FromUtf8(OthersWroteLine(writes)));
+    AppendInfo(othersWrote_);
+  });
   connect(controller_, &RunController::StocktakeCleared, this, [this] { checkBox3_->setChecked(false); });
   // The window's event loop keeps running during a run and repaints what
   // changed, so the designed repaint points need nothing more.
@@ -616,6 +624,13 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
     ShowFailure(DescribeFailure(e, Source()));
     return;
   }
+  // A real run with other programs attached starts only once the operator
+  // said so (or they have gone).
+  if (!options.preview && !OthersAgreeToRun(this, *connection, environment_.askAboutOthers)) {
+    AppendInfo(tr("The reset was not started: other programs are attached to the database."));
+    return;
+  }
+  othersWrote_.clear();
   runOptions_ = options;
   running_ = true;
   runStart_ = std::chrono::steady_clock::now();
@@ -652,6 +667,7 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   }
   ReportLogFileProblem(records.LogFile().WriteError());
   RunFinished(outcome);
+  if (!othersWrote_.isEmpty()) ShowError(othersWrote_);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     close();

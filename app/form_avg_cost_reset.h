@@ -12,6 +12,7 @@
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
 #include "engine/reset_options.h"
+#include "app/others_question.h"
 #include "engine/run_progress.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
@@ -54,6 +55,9 @@ struct WindowEnvironment {
   std::function<void(const QString& text, const QString& details)> showError;
   // Asks the operator a yes-or-no question; empty: a message box.
   std::function<bool(const QString&)> ask;
+  // Asks whether a real run goes on while other programs are attached;
+  // empty: a message box with its three answers.
+  std::function<OthersAnswer(const QString&)> askAboutOthers;
 };
 
 // Replaces the database of the named connection (and stands in for a
@@ -156,6 +160,7 @@ class TFormAvgCostReSet : public QWidget {
   QString databaseName_;
   int titlePercent_ = -1;  // -1: no run
   QMessageBox* closeQuestion_ = nullptr;
+  QString othersWrote_;  // said once the run has ended
   QLabel* connectionState_ = nullptr;
   bool busyCursor_ = false;
 

@@ -31,6 +31,12 @@ class RunController::Relay final : public RunObserver {
   void PreparationStarted(PreparationStep step) override {
     Post([step](RunController& c) { emit c.PreparationStarted(step); });
   }
+  void OthersAttached(const AttachmentsSeen& seen) override {
+    Post([seen](RunController& c) { emit c.OthersAttached(seen); });
+  }
+  void OthersWrote(const WritesWhileTriggersOff& writes) override {
+    Post([writes](RunController& c) { emit c.OthersWrote(writes); });
+  }
   void ProgressMax(std::size_t count) override {
     Post([count](RunController& c) { emit c.ProgressMax(static_cast<qsizetype>(count)); });
   }

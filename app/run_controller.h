@@ -70,6 +70,10 @@ class RunController : public QObject {
   void InfoLine(const QString& line);
   void ErrorLine(const QString& line, const QString& cause);
   void PreparationStarted(avgcost::PreparationStep step);
+  // Who else is attached as the run begins.
+  void OthersAttached(const avgcost::AttachmentsSeen& seen);
+  // Others wrote while the stock triggers were off (or could not be counted).
+  void OthersWrote(const avgcost::WritesWhileTriggersOff& writes);
   void ProgressMax(qsizetype count);
   void ProgressStep();
   void StocktakeCleared();

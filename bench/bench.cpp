@@ -19,9 +19,11 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "bench/till.h"
 #include "db/connection.h"
 #include "db/maintenance.h"
 #include "db/result_set.h"
@@ -130,9 +132,18 @@ double PageWrites(Connection& connection) {
 
 // A full run as a scheduler starts it: all stocked products, history on;
 // a preview of the same with `preview`.
-void FullRun(Connection& connection, Figures& figures, const std::string& prefix, bool preview) {
+// With a till beside it (`till`), as the run would take care of it, or
+// (`ignoreTill`) as a run alone would not.
+void FullRun(Connection& connection, Figures& figures, const std::string& prefix, bool preview, bool till = false,
+             bool ignoreTill = false) {
   CountingObserver observer;
   ResetRun run(connection, observer, 0);
+  std::unique_ptr<bench::Till> tillProgram;
+  if (till) {
+    tillProgram = std::make_unique<bench::Till>(connection.Settings());
+    if (ignoreTill) run.IgnoreOtherPrograms();
+    tillProgram->Start();
+  }
   ResetOptions options;
   options.specifiedDateOn = false;
   options.historyOn = true;
@@ -143,6 +154,15 @@ void FullRun(Connection& connection, Figures& figures, const std::string& prefix
   const auto start = Clock::now();
   const RunSummary summary = run.Run(options);
   figures[prefix + "_s"] = Since(start);
+  if (tillProgram) {
+    const bench::TillFigures t = tillProgram->Stop();
+    figures[prefix + "_till_cycles"] = static_cast<double>(t.cycles);
+    figures[prefix + "_till_p99_ms"] = t.p99Ms;
+    figures[prefix + "_till_max_ms"] = t.maxMs;
+    figures[prefix + "_till_over_1s"] = static_cast<double>(t.over1s);
+    figures[prefix + "_till_conflicts"] = static_cast<double>(t.conflicts);
+    figures[prefix + "_till_errors"] = static_cast<double>(t.otherErrors);
+  }
   const ConnectionStats& after = connection.Stats();
   figures[prefix + "_products"] = static_cast<double>(summary.products);
   figures[prefix + "_failed"] = static_cast<double>(summary.productsFailed);
@@ -225,12 +245,21 @@ int main(int argc, char** argv) try {
                  "Reach DATABASE through this Firebird server (host/port, e.g. 127.0.0.1/3058) instead of embedded");
   app.add_option("--password-file", route.passwordFile, "With --server: the file holding SYSDBA's password")
       ->check(CLI::ExistingFile);
+  bool withTill = false;
+  app.add_flag("--till", withTill,
+               "Also run twice more, each on a copy of DATABASE as it came, with a till beside the run (a master "
+               "update and a sales line every 200 ms): once as the run takes care of it (shared), once as a run "
+               "alone would not (alone)");
   bool freshPreview = false;
   app.add_flag("--fresh-preview", freshPreview,
                "Also preview the database as it came, before the run makes its indexes (slow on a large database: "
                "each product reads every purchase line)");
   CLI11_PARSE(app, argc, argv);
 
+  // The till's runs start from the database as it came, as the first run
+  // does: a rerun would write next to nothing and hold no till back.
+  const std::string pristine = database + ".pristine.fdb", tillCopy = database + ".till.fdb";
+  if (withTill) std::filesystem::copy_file(database, pristine, std::filesystem::copy_options::overwrite_existing);
   const std::string copy = database + ".floors.fdb";
   std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
   Figures figures = InChild(
@@ -248,16 +277,23 @@ int main(int argc, char** argv) try {
   const struct {
     const char* prefix;
     bool preview;
-  } phases[] = {{"fresh_preview", true}, {"run", false}, {"rerun", false}, {"steady", false}, {"preview", true}};
+    bool till = false, ignoreTill = false;
+  } phases[] = {{"fresh_preview", true}, {"run", false},         {"rerun", false},
+                {"steady", false},       {"preview", true},      {"till_alone", false, true, true},
+                {"till_shared", false, true, false}};
   for (const auto& phase : phases)
-    if (freshPreview || std::string(phase.prefix) != "fresh_preview")
+    if ((freshPreview || std::string(phase.prefix) != "fresh_preview") && (withTill || !phase.till)) {
+      if (phase.till) std::filesystem::copy_file(pristine, tillCopy, std::filesystem::copy_options::overwrite_existing);
       for (auto& [key, value] : InChild(
                [&](Figures& f) {
-                 Connection connection(At(database));
-                 FullRun(connection, f, phase.prefix, phase.preview);
+                 Connection connection(At(phase.till ? tillCopy : database));
+                 FullRun(connection, f, phase.prefix, phase.preview, phase.till, phase.ignoreTill);
                },
                (std::string(phase.prefix) + "_peak_mib").c_str()))
         figures[key] = value;
+    }
+  std::filesystem::remove(pristine);
+  std::filesystem::remove(tillCopy);
 
   std::printf("%s (%.1f MB)\n", database.c_str(), figures["file_mb"]);
   std::printf("  read floor    %8.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],
@@ -277,6 +313,11 @@ int main(int argc, char** argv) try {
         "cache %.0f pages\n",
         "", at("page_writes"), at("page_writes_mb"), at("per_file"), at("written_mb"), at("peak_mib"),
         at("cache_pages"));
+    if (figures.contains(p + "_till_cycles"))
+      std::printf("  %-13s till: %.0f cycles, waits p99 %.0f ms, max %.0f ms, %.0f over 1 s, %.0f conflicts, %.0f other "
+                  "errors, %.0f commits\n",
+                  "", at("till_cycles"), at("till_p99_ms"), at("till_max_ms"), at("till_over_1s"), at("till_conflicts"),
+                  at("till_errors"), at("commits"));
   }
   if (!figuresFile.empty()) {
     std::ofstream out(figuresFile);

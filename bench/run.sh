@@ -76,7 +76,9 @@ for n in "${SIZES[@]}"; do
     pages=$(awk '$1 == "run_cache_pages" { print $2 }' "$work/figures-$n.txt")
     gfix -user SYSDBA -buffers "$pages" "$db"
     echo "through 127.0.0.1/$PORT:"
-    "$BIN/avgcost-bench" "$db" --server "127.0.0.1/$PORT" --password-file "$server_state/sysdba.password" \
+    till=
+    if [ "${BENCH_TILL:-1}" = 1 ]; then till=--till; fi  # a till beside two more runs, shared and alone
+    "$BIN/avgcost-bench" "$db" --server "127.0.0.1/$PORT" --password-file "$server_state/sysdba.password" $till \
       --figures "$work/server-figures-$n.txt" 2> >(grep -v '  run: ' >&2) || status=$?
     if [ "$status" -gt 1 ]; then
       echo "avgcost-bench failed through the server on $db" >&2
@@ -124,6 +126,19 @@ awk '
       row("  process wrote (MB, /proc write_bytes)", k "_written_mb", "%14.1f")
       row("  peak memory (MiB)", k "_peak_mib", "%14.0f")
       row("  page cache (pages)", k "_cache_pages", "%14d")
+    }
+    n = split("till_alone till_shared", tills, " ")
+    for (p = 1; p <= n; p++) {
+      k = "server_" tills[p]
+      if (!((1, k "_s") in v)) continue
+      row(tills[p] " through the server (s)", k "_s", "%14.2f")
+      row("  till waits p99 (ms)", k "_till_p99_ms", "%14.0f")
+      row("  till waits max (ms)", k "_till_max_ms", "%14.0f")
+      row("  till waits over 1 s", k "_till_over_1s", "%14d")
+      row("  till update conflicts", k "_till_conflicts", "%14d")
+      row("  till cycles", k "_till_cycles", "%14d")
+      row("  commits", k "_commits", "%14d")
+      row("  pages written (MB)", k "_page_writes_mb", "%14.1f")
     }
     for (i = 2; i <= file; i++)
       printf "\nFrom %d to %d products: x%.2f the movement lines; run x%.2f, rerun x%.2f, steady x%.2f, preview x%.2f the time.",

@@ -6,6 +6,7 @@
 
 #include "cli/batch_options.h"
 #include "cli/batch_outputs.h"
+#include "cli/idle_wait.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_observer.h"
 #include "cli/terminal_texts.h"
@@ -92,6 +93,14 @@ std::string FailureText(const std::exception& error, const TerminalTexts& texts)
     lacks += (lacks.empty() ? "" : texts.Say(", ")) + Format(texts.Say(kind), lack.name.c_str());
   }
   return Format(texts.Say("this is not the suite's database (missing: %s); nothing was changed"), lacks.c_str());
+}
+
+// "30m", "2h", "90s": as the option was given, in its largest whole unit.
+std::string FormatDuration(std::chrono::seconds span) {
+  const long s = static_cast<long>(span.count());
+  if (s != 0 && s % 3600 == 0) return std::to_string(s / 3600) + "h";
+  if (s != 0 && s % 60 == 0) return std::to_string(s / 60) + "m";
+  return std::to_string(s) + "s";
 }
 
 ConnectionSettings ResolveConnection(const BatchOptions& o) {
@@ -182,6 +191,22 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
     return kExitRunFailed;
   }
 
+  if (batch.waitIdle) {
+    const IdleWait wait = WaitUntilIdle(db, *batch.waitIdle, err, texts, [] { return stop_signals::Requested(); });
+    if (wait.end == IdleWaitEnd::Stopped) {
+      std::fputs(stop_signals::kStoppedBeforeRunLine, err);
+      return kExitStopped;
+    }
+    if (wait.end == IdleWaitEnd::TimedOut) {
+      std::fputs(Format(texts.Say("avgcost-batch: %zu other programs were still attached after waiting %s: %s; "
+                                  "nothing was changed.\n"),
+                        wait.last.others.size(), FormatDuration(*batch.waitIdle).c_str(), wait.last.Names().c_str())
+                     .c_str(),
+                 err);
+      return kExitTryLater;
+    }
+  }
+
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
   RunSession session({"avgcost-batch",
                       LogsFolder(SuiteFolder()),
@@ -222,6 +247,10 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   terminal.ClearBar();
   const std::string& database = db.Settings().database;
   Ending ending = EndingOf(summary, failureShown, failureStatus, run.TriggersLeftOffText(), database, texts);
+  // Other programs' sales during the run did not move their stock: the run
+  // ends with that line, and is no clean run.
+  ending.text = terminal.OthersWroteText() + ending.text;
+  if (terminal.OthersWroteRows() && ending.status == kExitOk) ending.status = kExitProductsFailed;
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.

@@ -19,7 +19,7 @@ std::string CheckDate(const std::string& text) {
 
 // Option values that reach BatchOptions only once checked.
 struct RawOptions {
-  std::string database, since, stocktake, mode;
+  std::string database, since, stocktake, mode, waitIdle;
   int logKeepDays = 0;
 };
 
@@ -59,6 +59,11 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
                  "days the day's log files and kept reports are kept; 0 keeps them all (default "
                  "AVGCOST_LOG_KEEP_DAYS, or 30)")
       ->check(CLI::Range(0, 36500));
+  app.add_option("--wait-idle", raw.waitIdle,
+                 "before the run, wait up to this long (e.g. 30m, 2h, 90s) until no other program has been attached "
+                 "to the database for a few seconds, saying whom it waits for; exit 75 naming them when the time "
+                 "passes. Without it the run starts at once and, while others are attached, commits often so their "
+                 "updates never wait long");
   auto* quiet = app.add_flag("-q,--quiet", o.quiet,
                              "print nothing on standard output and no progress bar: a clean run writes only its "
                              "closing line on standard error (for cron)");
@@ -67,11 +72,12 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
   app.footer(
       "Exit status:\n"
       "  0    the run completed and no product failed\n"
-      "  1    the run completed and some products failed (see standard error)\n"
+      "  1    the run completed and some products failed (see standard error), or other programs wrote rows "
+      "while the stock triggers were off\n"
       "  2    the run failed: settings, connection, or a step before or after the product loop\n"
       "  64   bad usage\n"
-      "  75   try again later: another reset is running on the database, or another program holds the "
-      "embedded database file open\n"
+      "  75   try again later: another reset is running on the database, another program holds the "
+      "embedded database file open, or --wait-idle waited in vain\n"
       "  130  stopped (SIGINT, SIGTERM, SIGHUP or a closed output pipe)\n");
   app.set_version_flag("--version", std::string("avgcost-batch ") + AVGCOST_VERSION);
 }
@@ -105,11 +111,32 @@ std::string CheckOptions(const CLI::App& app, BatchOptions& o, const RawOptions&
     if (auto e = CheckDate(raw.stocktake); !e.empty()) return "--stocktake: " + e;
     o.stocktake = raw.stocktake;
   }
+  if (app.count("--wait-idle")) {
+    o.waitIdle = ParseDuration(raw.waitIdle);
+    if (!o.waitIdle) return "--wait-idle: '" + raw.waitIdle + "' is not a duration such as 90s, 30m or 2h";
+  }
   if (app.count("--mode")) o.mode = raw.mode == "addcost" ? ResetMode::AddCost : ResetMode::General;
   return {};
 }
 
 }  // namespace
+
+std::optional<std::chrono::seconds> ParseDuration(const std::string& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 6 || text.size() > digits + 1) return std::nullopt;
+  const long number = std::stol(text.substr(0, digits));
+  const char unit = digits < text.size() ? text[digits] : 's';
+  switch (unit) {
+    case 's':
+      return std::chrono::seconds(number);
+    case 'm':
+      return std::chrono::minutes(number);
+    case 'h':
+      return std::chrono::hours(number);
+  }
+  return std::nullopt;
+}
 
 ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;

@@ -1,5 +1,6 @@
 #pragma once
 // The batch front end's command line.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,14 @@ struct BatchOptions {
   // run got.
   bool quiet = false;
   bool verbose = false;
+  // --wait-idle: before the run, wait this long at most for the suite's
+  // other programs to detach.
+  std::optional<std::chrono::seconds> waitIdle;
 };
+
+// "90", "90s", "30m", "2h": a duration of whole seconds, minutes or hours;
+// none when the text is no such duration.
+std::optional<std::chrono::seconds> ParseDuration(const std::string& text);
 
 // Help text wrapped to `width` columns, each wrapped line indented as the
 // text it continues (an option's description under its description).

@@ -72,6 +72,19 @@ void TerminalObserver::ErrorLine(const std::string& line, const std::string& cau
 
 void TerminalObserver::PreparationStarted(PreparationStep step) { InfoLine(PreparationLine(step)); }
 
+// Who else is attached is said on standard error however quiet the run:
+// a nightly run beside a till left attached goes on, and names it.
+void TerminalObserver::OthersAttached(const AttachmentsSeen& seen) {
+  if (seen.Idle()) return;
+  ClearBar();
+  Put(err_, "avgcost-batch: " + texts_.Line(OthersAttachedLine(seen)) + "\n");
+}
+
+void TerminalObserver::OthersWrote(const WritesWhileTriggersOff& writes) {
+  othersWrote_ = "avgcost-batch: " + texts_.Line(OthersWroteLine(writes)) + "\n";
+  othersWroteRows_ = writes.Wrote();
+}
+
 void TerminalObserver::PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) {
   if (!pageCache_) return;
   ClearBar();

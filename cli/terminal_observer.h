@@ -27,6 +27,8 @@ class TerminalObserver : public RunObserver {
   void ErrorLine(const std::string& line, const std::string& cause) override;
   void PreparationStarted(PreparationStep step) override;
   void PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) override;
+  void OthersAttached(const AttachmentsSeen& seen) override;
+  void OthersWrote(const WritesWhileTriggersOff& writes) override;
   void ProgressMax(std::size_t max) override;
   void ProgressStep() override;
   void StocktakeCleared() override;
@@ -34,6 +36,11 @@ class TerminalObserver : public RunObserver {
 
   // Seconds the closing steps took last time, counted in the time left.
   void SetClosingSeconds(double seconds) { closingSeconds_ = seconds; }
+  // What other programs wrote while the stock triggers were off, in the
+  // locale's language; empty when nothing is to be said. The batch ends
+  // with it.
+  const std::string& OthersWroteText() const { return othersWrote_; }
+  bool OthersWroteRows() const { return othersWroteRows_; }
   // Clears the bar before the caller prints a message of its own.
   void ClearBar();
   // The information log is not printed (standard output carries a report,
@@ -57,6 +64,8 @@ class TerminalObserver : public RunObserver {
   TerminalTexts texts_;
   bool outGone_ = false, errGone_ = false, dropInfo_ = false, pageCache_ = false;
   std::function<void()> onOutputGone_;
+  std::string othersWrote_;
+  bool othersWroteRows_ = false;
   bool bar_;
   bool barShown_ = false;
   std::size_t max_ = 0, done_ = 0;

@@ -50,6 +50,10 @@ const std::pair<const char*, const char*> kTexts[] = {
     {"column %s", "欄位 %s"},
     {"trigger %s", "觸發程序 %s"},
     {", ", "、"},
+    {"avgcost-batch: waiting for %zu other programs to detach (%s): %s left\n",
+     "avgcost-batch：等待 %zu 個其他程式離線（%s）：剩餘 %s\n"},
+    {"avgcost-batch: %zu other programs were still attached after waiting %s: %s; nothing was changed.\n",
+     "avgcost-batch：等待 %2$s 後仍有 %1$zu 個其他程式連線：%3$s；未變更任何資料。\n"},
     // the bar
     {"%s/%s  estimating...  spent %s", "%s/%s  計算中...  已用 %s"},
     {"%s/%s  %s/s  left %s  spent %s", "%s/%s  %s/秒  剩餘 %s  已用 %s"},

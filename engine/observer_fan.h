@@ -18,6 +18,8 @@ class ObserverFan final : public RunObserver {
   void PageCacheUsed(std::uint32_t pages, std::uint32_t pageSize) override {
     Each(&RunObserver::PageCacheUsed, pages, pageSize);
   }
+  void OthersAttached(const AttachmentsSeen& seen) override { Each(&RunObserver::OthersAttached, seen); }
+  void OthersWrote(const WritesWhileTriggersOff& writes) override { Each(&RunObserver::OthersWrote, writes); }
   void ProgressMax(std::size_t count) override { Each(&RunObserver::ProgressMax, count); }
   void ProgressStep() override {
     for (RunObserver* o : observers_) o->ProgressStep();

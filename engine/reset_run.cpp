@@ -9,6 +9,7 @@
 #include "engine/cost_write_back.h"
 #include "engine/movement_ledger.h"
 #include "engine/open_group.h"
+#include "engine/other_programs.h"
 #include "engine/product_group.h"
 #include "engine/product_selection.h"
 #include "engine/product_writes.h"
@@ -55,6 +56,8 @@ ResetRun::ResetRun(Connection& connection, RunObserver& observer, int costTax, C
       runner_(connection),
       commitMark_(connection) {}
 
+ResetRun::~ResetRun() = default;
+
 RunSummary ResetRun::Run(const ResetOptions& options) {
   // Without a known cost basis no ledger can be built: refuse before
   // anything is written.
@@ -95,6 +98,10 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
       run.watch_ = nullptr;
     }
   } unwatch{*this};
+  struct Unmeet {
+    std::unique_ptr<OtherPrograms>& others;
+    ~Unmeet() { others.reset(); }
+  } unmeet{others_};
   preview_ = options.preview;
   purchaseBlocks_ = false;
   if (preview_) observer_.InfoLine("預覽：只計算，不寫入任何資料 (preview: nothing will be written)");
@@ -123,6 +130,7 @@ bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, R
     const bool guardTable = !preview_ || TableExists(runner_, RunGuard::kTable);
     if (guardTable) guard.Claim();
     previewUnguarded_ = !guardTable;
+    MeetOtherPrograms();
     // A preview changes nothing, not even triggers left off by another run.
     if (!preview_) {
       RestoreAbandonedTriggers(runner_, observer_, guard);
@@ -174,6 +182,7 @@ void ResetRun::SuspendTriggersAndSelect(const ResetOptions& options, const Big5T
     };
     triggersOff_ = true;
     step(PreparationStep::SwitchTriggersOff);
+    others_->TriggersOff();
     TriggerSuspension::Suspend(runner_);
     step(PreparationStep::StandardCostPass);
     RunStandardCostPass(runner_, ledger_, options, productId, stopRequested_);
@@ -249,7 +258,10 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   const std::size_t idColumn = products_.Eof() ? 0 : products_.ColumnIndex("PROD_ID");
 
   // Whole products are committed together (NextGroupLength).
-  std::chrono::milliseconds interval = commitInterval_.value_or(kShortestGroup);
+  std::chrono::milliseconds alone = aloneGroup_.value_or(kShortestGroup);
+  auto interval = [&] {
+    return commitInterval_.value_or(CommitGroupLength(!ignoreOthers_ && others_ && others_->Shared(), alone));
+  };
   OpenGroup group(connection_, observer_, summary, keptDays_, preview_ ? nullptr : &commitMark_, preview_,
                   kLockWaitSeconds);
   auto groupStart = std::chrono::steady_clock::now();
@@ -267,11 +279,11 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
       // (compared in milliseconds: a "never" of milliseconds::max must not
       // overflow a finer clock)
       const auto now = std::chrono::steady_clock::now();
-      if (std::chrono::duration_cast<std::chrono::milliseconds>(now - groupStart) >= interval) {
+      if (std::chrono::duration_cast<std::chrono::milliseconds>(now - groupStart) >= interval()) {
         group.Commit();
         groupStart = std::chrono::steady_clock::now();
-        if (!commitInterval_)
-          interval = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now));
+        if (!aloneGroup_)
+          alone = NextGroupLength(std::chrono::duration_cast<std::chrono::milliseconds>(groupStart - now));
       } else {
         group.ShowDone();
       }
@@ -507,6 +519,24 @@ void ResetRun::ResumeTriggers() {
     }
   }
   triggersOff_ = false;
+  SayWhatOthersWrote();
+}
+
+void ResetRun::MeetOtherPrograms() {
+  others_ = std::make_unique<OtherPrograms>(connection_);
+  observer_.OthersAttached(others_->Look());
+}
+
+void ResetRun::SayWhatOthersWrote() {
+  if (!others_ || !others_->FollowingWrites()) return;
+  std::int64_t runAttachment = 0;
+  try {
+    runAttachment = AttachmentId(connection_);
+  } catch (const std::exception&) {
+    // The triggers are on: what others wrote is said as far as it is known.
+  }
+  const WritesWhileTriggersOff writes = others_->TriggersOn(runAttachment);
+  if (writes.Worth()) observer_.OthersWrote(writes);
 }
 
 void ResetRun::SayTriggersLeftOff() {

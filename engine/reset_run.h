@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 namespace avgcost {
 
 class OpenGroup;
+class OtherPrograms;
 class ProductGroup;
 class RunGuard;
 class StopWatch;
@@ -36,6 +38,7 @@ class ResetRun {
  public:
   // `costTax` is the suite's purchase cost basis (0 net, 1 standard).
   ResetRun(Connection& connection, RunObserver& observer, int costTax, Clock clock = Today);
+  ~ResetRun();
 
   // Errors before the product loop and in the closing block are raised;
   // a product's error is logged and the loop goes on. A lost connection
@@ -62,7 +65,14 @@ class ResetRun {
   // at the end of the loop). By default a group lasts ten times as long as
   // the last commit took, within the bounds below: a killed run loses at
   // most its last group.
+  // While another program is attached the groups are short instead
+  // (CommitGroupLength); a fixed interval holds in every mode, a fixed
+  // alone length only while the run is alone.
   void SetCommitInterval(std::chrono::milliseconds interval) { commitInterval_ = interval; }
+  void SetAloneGroupLength(std::chrono::milliseconds length) { aloneGroup_ = length; }
+  // The benchmark measures what shared mode spares the others: the run
+  // then keeps its groups as if it were alone.
+  void IgnoreOtherPrograms() { ignoreOthers_ = true; }
   static constexpr std::chrono::milliseconds kShortestGroup{500};
   static constexpr std::chrono::milliseconds kLongestGroup{30000};
   // The group's length after a commit that took `commit`.
@@ -105,6 +115,10 @@ class ResetRun {
   void RemoveDaysNotKept();
   void ClosingBlock(const ResetOptions& options, const RunSummary& summary);
   void ResumeTriggers();
+  // Who else is attached as the run begins; what they wrote while the
+  // triggers were off, once they are on again.
+  void MeetOtherPrograms();
+  void SayWhatOthersWrote();
   // After a failed ResumeTriggers: finds out which triggers are off and says so.
   void SayTriggersLeftOff();
 
@@ -142,6 +156,9 @@ class ResetRun {
   bool preview_ = false;
   bool previewUnguarded_ = false;  // a preview on a database without the guard's table
   std::optional<std::chrono::milliseconds> commitInterval_;
+  std::optional<std::chrono::milliseconds> aloneGroup_;
+  std::unique_ptr<OtherPrograms> others_;  // while a run lasts
+  bool ignoreOthers_ = false;
 };
 
 }  // namespace avgcost

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/other_attachments.h"
+
 namespace avgcost {
 
 enum class ProductOutcome { Reset, Failed, EmptyLedger };
@@ -87,6 +89,13 @@ class RunObserver {
   virtual void PreparationStarted(PreparationStep /*step*/) {}
   // The page cache the engine uses for the database (see PageCacheLine).
   virtual void PageCacheUsed(std::uint32_t /*pages*/, std::uint32_t /*pageSize*/) {}
+  // Who else is attached to the database as the run begins, after the
+  // run has taken its guard (see OthersAttachedLine).
+  virtual void OthersAttached(const AttachmentsSeen& /*seen*/) {}
+  // Other programs wrote rows while the stock triggers were off, or their
+  // writes could not be counted: said once the triggers are on again (see
+  // OthersWroteLine).
+  virtual void OthersWrote(const WritesWhileTriggersOff& /*writes*/) {}
   // The product list is selected: `count` products follow.
   virtual void ProgressMax(std::size_t /*count*/) {}
   // The run begins work on the next product of the list.

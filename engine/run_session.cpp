@@ -31,6 +31,8 @@ std::optional<KeptReportFiles> RunSession::Keep(const std::string& ended, const 
   if (!logFile_ || !trace_.loopReached) return std::nullopt;
   KeptRunInfo info = kept_;
   info.ended = ended;
+  // The report of a run during which others wrote says so too.
+  if (!logPreparation_->OthersWrote().empty()) info.ended += "; " + logPreparation_->OthersWrote();
   return KeepReport(setup_.logsFolder, info, report_, kept, setup_.keepDays);
 }
 

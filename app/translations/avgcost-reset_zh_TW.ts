@@ -421,6 +421,10 @@ average cost %6</source>
 <context>
     <name>avgcost::TFormAvgCostReSet</name>
     <message>
+        <source>The reset was not started: other programs are attached to the database.</source>
+        <translation>未開始重置：有其他程式連線到資料庫。</translation>
+    </message>
+    <message>
         <source>The suite settings could not be read:
 %1</source>
         <translation>無法讀取系統設定：
@@ -531,6 +535,45 @@ average cost %6</source>
     <message>
         <source>&amp;Logs folder</source>
         <translation>記錄資料夾(&amp;L)</translation>
+    </message>
+</context>
+<context>
+    <name>avgcost::OthersQuestion</name>
+    <message>
+        <source>Could not check whether other programs are attached to the database: the database user %1 may see only its own attachments.</source>
+        <translation>無法確認是否有其他程式連線到資料庫：資料庫使用者 %1 可能只看得到自己的連線。</translation>
+    </message>
+    <message>
+        <source>Other programs attached to the database: %1</source>
+        <translation>連線到資料庫的其他程式：%1</translation>
+    </message>
+    <message>
+        <source>While the reset runs the stock triggers are off: sales or receipts they record meanwhile do not update stock (the suite's stock recount mends it), and the run commits often so they do not wait for it.
+
+Go on now, wait until they have detached, or cancel?</source>
+        <translation>重置期間庫存觸發程序停用：這些程式在此期間記錄的銷售或進貨不會更新庫存（可用系統的庫存重算修正），重置也會經常提交，讓它們不必等待。
+
+要現在繼續、等它們離線，還是取消？</translation>
+    </message>
+    <message>
+        <source>&amp;Go on</source>
+        <translation>繼續(&amp;G)</translation>
+    </message>
+    <message>
+        <source>&amp;Wait</source>
+        <translation>等待(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>取消(&amp;C)</translation>
+    </message>
+    <message>
+        <source>The other programs have detached; the reset starts in a few seconds if none attaches again.</source>
+        <translation>其他程式已離線；若沒有程式再連線，重置將在幾秒後開始。</translation>
+    </message>
+    <message>
+        <source>Waiting for the other programs to detach: %1</source>
+        <translation>等待其他程式離線：%1</translation>
     </message>
 </context>
 </TS>

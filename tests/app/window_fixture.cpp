@@ -63,6 +63,10 @@ TFormAvgCostReSet& WindowFixture::MakeWindow() {
     questions_.push_back(question);
     return answer_;
   };
+  environment.askAboutOthers = [this](const QString& question) {
+    othersQuestions_.push_back(question);
+    return othersAnswer_;
+  };
   window_ = std::make_unique<TFormAvgCostReSet>(environment);
   return *window_;
 }

@@ -60,6 +60,10 @@ class WindowFixture : public ::testing::Test {
   // The window's questions, and the answer each gets.
   std::vector<QString> questions_;
   bool answer_ = true;
+  // The question asked before a real run while others are attached (the
+  // test's own checking attachment is one), and its answer.
+  std::vector<QString> othersQuestions_;
+  OthersAnswer othersAnswer_ = OthersAnswer::GoOn;
   std::unique_ptr<TFormAvgCostReSet> window_;
 };
 

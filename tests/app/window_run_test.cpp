@@ -54,9 +54,12 @@ class WindowRun : public WindowFixture {
 
   void ClickConfirm() { QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton); }
 
-  // The information log, the duration of a run's last line left out.
+  // The information log, the duration of a run's last line left out, and
+  // the line that names the test's own checking attachment as another
+  // program (tests/app/window_others_test.cpp reads it).
   QStringList Info() {
     QStringList lines = Lines("Memo1");
+    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("other programs are attached")); });
     static const QRegularExpression duration(QStringLiteral("^(Run ended: .*, in )\\d+:\\d\\d$"));
     for (QString& line : lines) line.replace(duration, QStringLiteral("\\1_"));
     return lines;

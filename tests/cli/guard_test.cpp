@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "batch_in_process.h"
 #include "child_process.h"
 #include "cli/batch_main.h"
 #include "db/maintenance.h"
@@ -32,16 +33,6 @@ std::string NewPassword() {
   std::string password;
   for (int i = 0; i < 16; ++i) password += kChars[random() % (sizeof kChars - 1)];
   return password;
-}
-
-// What a program wrote to a temporary file.
-std::string Contents(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  std::fclose(file);
-  return text;
 }
 
 class GuardTest : public ::testing::Test {
@@ -110,12 +101,7 @@ class GuardTest : public ::testing::Test {
 
   // The batch in this process; returns its status, output and errors.
   int Batch(const std::vector<std::string>& args, std::string& out, std::string& err) {
-    std::FILE* o = std::tmpfile();
-    std::FILE* e = std::tmpfile();
-    const int status = RunBatch(args, o, e);
-    out = Contents(o);
-    err = Contents(e);
-    return status;
+    return test::BatchInProcess(args, out, err);
   }
 
   // Checks as SYSDBA through the server, each on a fresh transaction.
@@ -259,6 +245,24 @@ TEST_F(GuardTest, TheServerSaysWhenAProgramHoldsTheFileEmbedded) {
   EXPECT_EQ(Batch({"--connections", file.string(), "--settings", settings.string()}, out, err), 75);
   EXPECT_NE(err.find("has the file open without the server"), std::string::npos) << err;
   EXPECT_EQ(err.find("host:path"), std::string::npos) << err;
+}
+
+// The monitoring tables show an ordinary user only their own attachments:
+// such a user is told the check could not be made, never that the
+// database is idle, and the run goes on.
+TEST_F(GuardTest, AnOrdinaryUserIsToldThatWhoElseIsAttachedCouldNotBeChecked) {
+  Seed(1);
+  MakeUsers(true);
+  Text("SELECT COUNT(*) FROM PRODUCT");  // SYSDBA stays attached, unseen by the user
+  std::string out, err;
+  EXPECT_EQ(Batch({"--connections", Connections(kUserA, passwordA_), "--settings", settings.string()}, out, err), 0)
+      << err;
+  EXPECT_NE(err.find("could not check which other programs are attached: the database user may see only its own "
+                     "attachments: " +
+                     kUserA),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Text("SELECT AVG_COST FROM PRODUCT WHERE PROD_ID = 'P00000'"), "6");
 }
 
 }  // namespace
