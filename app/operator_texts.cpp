@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "app/qt_text.h"
 #include "db/connection_settings.h"
@@ -14,6 +15,8 @@
 #include "engine/run_busy_error.h"
 #include "engine/run_error.h"
 #include "engine/run_progress.h"
+#include "engine/suite_schema.h"
+#include "settings/printable_text.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -95,6 +98,19 @@ OperatorError DescribeFailure(const std::exception& error, const DatabaseSource&
                "again.")
                 .arg(database),
             details};
+  if (const auto* other = dynamic_cast<const NotTheSuitesDatabase*>(&error)) {
+    QStringList lacks;
+    for (const SchemaLack& lack : other->Missing()) {
+      const QString name = FromUtf8(lack.name);
+      lacks << (lack.kind == SchemaLack::Kind::Table    ? Tr("table %1").arg(name)
+                : lack.kind == SchemaLack::Kind::Column ? Tr("column %1").arg(name)
+                                                        : Tr("trigger %1").arg(name));
+    }
+    return {Tr("The database %1 is not the suite's database (missing: %2). Its path comes from %3: check that it "
+               "names the suite's database. %4")
+                .arg(database, lacks.join(Tr(", ")), DatabaseSourceText(source), nothingChanged),
+            details};
+  }
   if (dynamic_cast<const DbError*>(&error))
     return {Tr("The database refused the run: %1\nThe details name the statement it refused.").arg(MessageOf(error)),
             details};
@@ -205,11 +221,12 @@ QString RunOptionsText(const ResetOptions& o) {
   return Tr("Run options: %1").arg(text);
 }
 
-QString RunEndText(const RunSummary& summary, double seconds) {
+QString RunEndText(const RunSummary& summary, double seconds, bool preview) {
   const QString how = summary.end == RunEnd::Complete  ? Tr("complete")
                       : summary.end == RunEnd::Stopped ? Tr("stopped")
                                                        : Tr("connection lost");
-  return Tr("Run ended: %1, %2 of %3 products walked, %4 failed, in %5")
+  return (preview ? Tr("Preview ended: %1, %2 of %3 products calculated, %4 failed, nothing written, in %5")
+                  : Tr("Run ended: %1, %2 of %3 products walked, %4 failed, in %5"))
       .arg(how, Count(summary.productsDone), Count(summary.products), Count(summary.productsFailed),
            QString::fromStdString(ClockText(static_cast<long>(seconds + 0.5))));
 }
@@ -252,10 +269,19 @@ QString StopSummaryText(const RunSummary& summary) {
       .arg(Count(reset), Count(old));
 }
 
-QString WaitingProductText(const ProductResult& result) {
-  const QString id = FromUtf8(result.productId);
+QString WaitingProductText(const ProductResult& result, bool preview) {
+  const QString id = FromUtf8(PrintableText(result.productId));
   if (result.outcome == ProductOutcome::Failed) return Tr("%1: failed; its error follows").arg(id);
+  if (preview) return Tr("%1: calculated (preview, nothing is written)").arg(id);
   return Tr("%1: calculated, waiting to be written...").arg(id);
+}
+
+QString PreviewLine(const QString& line) {
+  static const QRegularExpression product(QStringLiteral("^(.+)重置(中\\.\\.|OK\\.\\.(.*))$"));
+  const auto m = product.match(line);
+  if (!m.hasMatch()) return line;
+  if (m.captured(2).startsWith(u'中')) return Tr("%1 previewing..").arg(m.captured(1));
+  return Tr("%1 preview OK..%2").arg(m.captured(1), m.captured(3));
 }
 
 }  // namespace avgcost

@@ -8,6 +8,7 @@
 #include "cli/stop_signals.h"
 #include "db/database_file.h"
 #include "settings/output_file.h"
+#include "settings/printable_text.h"
 
 namespace avgcost {
 namespace {
@@ -86,7 +87,7 @@ std::string RefusedOutputs(const BatchOptions& batch, const std::string& databas
 }
 
 bool WriteOutputs(const BatchOptions& batch, const std::string& database, const CostReport& report,
-                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err) {
+                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err, bool* notWritten) {
   const KeptFiles kept = Kept(database);
   const OwnHeaders headers = Headers();
   bool whole = true;
@@ -99,7 +100,8 @@ bool WriteOutputs(const BatchOptions& batch, const std::string& database, const 
       const std::string text = bytes.starts_with(mark) ? bytes.substr(mark.size()) : bytes;
       whole = ToStandardOutput(option, text, out, err) && whole;
     } else if (std::string problem = ReplaceFile(file, bytes, kept, headers); !problem.empty()) {
-      std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, problem.c_str());
+      std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, PrintableText(problem).c_str());
+      if (notWritten) *notWritten = true;
     }
   };
   std::ostringstream text;
@@ -109,8 +111,7 @@ bool WriteOutputs(const BatchOptions& batch, const std::string& database, const 
   WriteTraceCsv(text, trace);
   write("--trace-csv", batch.traceFile, text.str());
   if (!batch.reportFile.empty())
-    std::fprintf(err, "avgcost-batch: %s%s\n", batch.preview ? "preview, nothing written: " : "",
-                 CostReport::SummaryText(report.Summary()).c_str());
+    std::fprintf(err, "avgcost-batch: %s\n", CostReport::SummaryText(report.Summary(), batch.preview).c_str());
   return whole;
 }
 

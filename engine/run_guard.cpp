@@ -6,6 +6,7 @@
 
 #include "db/db_error.h"
 #include "db/maintenance.h"
+#include "db/own_table.h"
 #include "engine/calendar.h"
 #include "engine/run_busy_error.h"
 #include "engine/run_error.h"
@@ -20,7 +21,13 @@ const std::string kLockTable = RunGuard::kTable;
 const std::string kCreateLockTable =
     "CREATE TABLE " + kLockTable + " (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))";
 const std::string kInsertLockRow = "INSERT INTO " + kLockTable + " (ID) VALUES (1)";
+// Every user of the database must be able to take the lock.
 const std::string kGrantLockTable = "GRANT ALL ON " + kLockTable + " TO PUBLIC";
+
+const OwnTable& LockTable() {
+  static const OwnTable table{kLockTable, {"ID", "HOLDER"}, kCreateLockTable, {}, {}, true, {kGrantLockTable}};
+  return table;
+}
 
 std::string Refusal(const std::string& other) {
   return "Another average cost reset is running on this database" + (other.empty() ? "" : " (" + other + ")") +
@@ -74,12 +81,10 @@ void MakeUnlessPresent(Present present, Make make) {
 
 void RunGuard::MakeLockRow() {
   StatementRunner runner(lock_);
-  MakeUnlessPresent([&] { return TableExists(runner, kLockTable); },
-                    [&] {
-                      runner.Execute({kCreateLockTable});
-                      // Every user of the database must be able to take the lock.
-                      runner.Execute({kGrantLockTable});
-                    });
+  // The table with its key and grant in one transaction; one an
+  // interrupted making left half made is made again.
+  MakeUnlessPresent([&] { return InspectOwnTable(lock_, LockTable()) == OwnTableState::Whole; },
+                    [&] { EnsureOwnTable(lock_, LockTable()); });
   MakeUnlessPresent(
       [&] {
         runner.Query({"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"});
@@ -109,6 +114,7 @@ bool RunGuard::TryClaim() {
     throw;
   } catch (const DbError& e) {
     lock_.RollbackWork();
+    if (e.ReadOnlyDatabase()) throw RunError(ReadOnlyDatabaseText(lock_.Settings().database));
     throw RunError(TableProblem(lock_.Settings().userName, e.what()));
   }
   claimed_ = true;

@@ -11,6 +11,7 @@
 #include "app/translation.h"
 #include "db/db_error.h"
 #include "engine/run_busy_error.h"
+#include "engine/suite_schema.h"
 
 namespace avgcost::test {
 namespace {
@@ -58,11 +59,49 @@ TEST(OperatorTexts, AFailureLeadsWithItsReasonAndKeepsTheStatementForTheDetails)
                   .text.contains(QStringLiteral("AVGCOST_DATABASE")));
 }
 
+// A database of another kind: what it lacks, in the locale's words, and
+// where its path comes from.
+TEST(OperatorTexts, ADatabaseOfAnotherKindIsSaidWithWhatItLacks) {
+  using Kind = SchemaLack::Kind;
+  const DatabaseSource file{"/srv/pos/other.fdb", false, "/etc/avgcost-reset/connections.ini"};
+  const auto error = std::make_exception_ptr(
+      NotTheSuitesDatabase({{Kind::Table, "CARRY_LIST"}, {Kind::Column, "PRODUCT.STOCK_QTY"}, {Kind::Trigger, "POS_SUBUPDATE"}}));
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const std::string text = DescribeFailure(error, file).text.toStdString();
+    if (locale.language() == QLocale::Chinese)
+      EXPECT_TRUE(text.starts_with("資料庫 /srv/pos/other.fdb 不是本系統的資料庫（缺少：資料表 CARRY_LIST、欄位 "
+                                   "PRODUCT.STOCK_QTY、觸發程序 POS_SUBUPDATE）。"))
+          << text;
+    else
+      EXPECT_TRUE(text.starts_with("The database /srv/pos/other.fdb is not the suite's database (missing: table "
+                                   "CARRY_LIST, column PRODUCT.STOCK_QTY, trigger POS_SUBUPDATE)."))
+          << text;
+    EXPECT_NE(text.find("/etc/avgcost-reset/connections.ini"), std::string::npos) << text;
+  }
+  QLocale::setDefault(saved);
+}
+
 struct LineCase {
   const char* engine;
   const char* chinese;
   const char* english;
 };
+
+// Each case as `say` words it under zh_TW and under English.
+template <std::size_t N>
+void ExpectSaid(const LineCase (&cases)[N], QString (*say)(const QString&)) {
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const bool chinese = locale.language() == QLocale::Chinese;
+    for (const auto& c : cases) EXPECT_EQ(say(QString::fromUtf8(c.engine)).toStdString(), chinese ? c.chinese : c.english);
+  }
+  QLocale::setDefault(saved);
+}
 
 TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
   const LineCase cases[] = {
@@ -75,15 +114,18 @@ TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
        "庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)",
        "庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)"},
   };
-  const QLocale saved;
-  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
-    QLocale::setDefault(locale);
-    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
-    const bool chinese = locale.language() == QLocale::Chinese;
-    for (const auto& c : cases)
-      EXPECT_EQ(OperatorLine(QString::fromUtf8(c.engine)).toStdString(), chinese ? c.chinese : c.english);
-  }
-  QLocale::setDefault(saved);
+  ExpectSaid(cases, OperatorLine);
+}
+
+// A preview's product lines never say reset; its other lines pass.
+TEST(OperatorTexts, APreviewsProductLinesSayPreview) {
+  const LineCase cases[] = {
+      {"P1重置中..", "P1預覽中..", "P1 previewing.."},
+      {"P1重置OK..5.125", "P1預覽OK..5.125", "P1 preview OK..5.125"},
+      {"STEP6..ok", "STEP6..ok", "STEP6..ok"},
+      {"重置OK..", "重置OK..", "重置OK.."},  // no product named: not a product's line
+  };
+  ExpectSaid(cases, PreviewLine);
 }
 
 // A failed product's cause: the refused step in the operator's words and
