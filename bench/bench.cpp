@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "bench/till.h"
 #include "db/connection.h"
@@ -253,7 +254,19 @@ int main(int argc, char** argv) try {
   app.add_flag("--fresh-preview", freshPreview,
                "Also preview the database as it came, before the run makes its indexes (slow on a large database: "
                "each product reads every purchase line)");
+  std::string burstsFile;
+  app.add_option("--bursts-file", burstsFile,
+                 "A file where a relay (bench/lan_relay.py) keeps the count of request bursts it passed on: each "
+                 "phase's count per product becomes a figure");
   CLI11_PARSE(app, argc, argv);
+  // The relay writes its count when a connection ends: give it a moment.
+  auto bursts = [&] {
+    double count = 0;
+    if (burstsFile.empty()) return count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream(burstsFile) >> count;
+    return count;
+  };
 
   const std::string copy = database + ".floors.fdb";
   std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
@@ -277,7 +290,8 @@ int main(int argc, char** argv) try {
                 {"steady", false},       {"preview", true},      {"till_alone", false, true, true},
                 {"till_shared", false, true, false}};
   for (const auto& phase : phases)
-    if ((freshPreview || std::string(phase.prefix) != "fresh_preview") && (withTill || !phase.till))
+    if ((freshPreview || std::string(phase.prefix) != "fresh_preview") && (withTill || !phase.till)) {
+      const double burstsBefore = bursts();
       for (auto& [key, value] : InChild(
                [&](Figures& f) {
                  Connection connection(At(database));
@@ -285,6 +299,10 @@ int main(int argc, char** argv) try {
                },
                (std::string(phase.prefix) + "_peak_mib").c_str()))
         figures[key] = value;
+      if (!burstsFile.empty())
+        figures[std::string(phase.prefix) + "_bursts_per_product"] =
+            (bursts() - burstsBefore) / figures["read_products"];
+    }
 
   std::printf("%s (%.1f MB)\n", database.c_str(), figures["file_mb"]);
   std::printf("  read floor    %8.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],

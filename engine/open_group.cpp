@@ -154,6 +154,7 @@ void OpenGroup::Lost(const std::string& cause, bool connectionLost, ProductResul
 void OpenGroup::Kept() {
   lines_.Committed();
   keptDays_.insert(groupDays_.begin(), groupDays_.end());
+  if (onKept_) onKept_(groupDays_);
   groupDays_.clear();
 }
 
