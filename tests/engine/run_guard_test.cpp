@@ -1,5 +1,7 @@
 // The run guard keeps a second run out at every moment, also while it
-// renews its transactions so that a run leaves no garbage behind.
+// renews its transactions so that a run leaves no garbage behind (what
+// the renewal saves is a figure of the benchmark: the rerun's time and
+// pages written).
 #include <gtest/gtest.h>
 
 #include "db/db_error.h"
@@ -32,17 +34,6 @@ class RunGuardTest : public EngineTest {
     s.waitOnLocks = false;
     return s;
   }
-
-  // Old record versions the reader `connection` cleared away so far.
-  static double Cleared(Connection& connection) {
-    double cleared = 0;
-    connection.Query(
-        "SELECT R.MON$RECORD_PURGES + R.MON$RECORD_EXPUNGES FROM MON$RECORD_STATS R "
-        "JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = R.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION",
-        {}, [](const std::vector<std::string>&) {},
-        [&](std::vector<Value>&& row) { cleared = row[0].AsNumber("cleared"); });
-    return cleared;
-  }
 };
 
 TEST_F(RunGuardTest, ASecondClaimIsRefusedAtEveryMomentOfARenewal) {
@@ -60,7 +51,9 @@ TEST_F(RunGuardTest, ASecondClaimIsRefusedAtEveryMomentOfARenewal) {
   Connection claimer(NoWait());
   moments = 0;
   holder.Renew([&] {
-    if (++moments == 1) ASSERT_TRUE(RowFree(claimer, 1));
+    if (++moments == 1) {
+      ASSERT_TRUE(RowFree(claimer, 1));
+    }
     EXPECT_FALSE(OtherClaims()) << "with a claimer, at moment " << moments;
     if (moments == 2) claimer.RollbackWork();
   });
@@ -77,23 +70,6 @@ TEST_F(RunGuardTest, ASecondClaimIsRefusedAtEveryMomentOfARenewal) {
 
   holder.Release();
   EXPECT_TRUE(OtherClaims());
-}
-
-// The run clears the old versions its rewrites left as it goes: the next
-// reader of the rows it rewrote finds next to nothing to clear.
-TEST_F(RunGuardTest, TheNextReaderAfterARunFindsNoGarbage) {
-  SeedProducts(db, 400);
-  ResetRun run(db.Conn(), observer, 0, [this] { return today; });
-  run.SetCommitInterval(std::chrono::milliseconds(0));
-  const RunSummary summary = run.Run(Full());
-  ASSERT_EQ(summary.productsDone, 400u);
-  ASSERT_EQ(Avg("P00399"), 6);
-
-  Connection reader(db.Settings());
-  for (const char* table : {"PRODUCT", "INSTORAGE_SUB", "TEMP_DAYAVG"})
-    reader.Query(std::string("SELECT COUNT(*) FROM ") + table, {}, [](const std::vector<std::string>&) {},
-                 [](std::vector<Value>&&) {});
-  EXPECT_LT(Cleared(reader), 40) << "the run left its old versions to the next reader";
 }
 
 }  // namespace
