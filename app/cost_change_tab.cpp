@@ -112,10 +112,10 @@ class NumberItem final : public QTableWidgetItem {
   std::optional<double> value_;
 };
 
-QString OutcomeLabel(ProductOutcome outcome) {
+QString OutcomeLabel(ProductOutcome outcome, bool preview) {
   switch (outcome) {
     case ProductOutcome::Reset:
-      return CostChangeTab::tr("reset");
+      return preview ? CostChangeTab::tr("preview, not written") : CostChangeTab::tr("reset");
     case ProductOutcome::Failed:
       return CostChangeTab::tr("failed");
     case ProductOutcome::EmptyLedger:
@@ -259,7 +259,7 @@ void CostChangeTab::ShowRun(const CostReport& report, const std::vector<TracePoi
       if (c == Outcome) {
         // The outcome in the window's words, with the cause's lead beside
         // it; the whole cause, details too, where the pointer rests.
-        QString outcome = OutcomeLabel(p.outcome);
+        QString outcome = OutcomeLabel(p.outcome, preview);
         if (!p.message.empty()) outcome += QStringLiteral(": ") + CauseLead(FromUtf8(p.message));
         item = new QTableWidgetItem(outcome);
         item->setToolTip(OperatorLine(FromUtf8(p.message)));
@@ -454,8 +454,10 @@ bool CostChangeTab::SaveCsv(const QString& path, bool shownOnly) {
   const std::string problem = ReplaceFile(path.toStdString(), csv.str(), kept_);
   error_ = problem.empty() ? QString()
                            : tr("%1 could not be written:\n%2").arg(QDir::toNativeSeparators(path), FromUtf8(problem));
-  if (error_.isEmpty()) Remember(kCsvFolderKey, QFileInfo(path).absolutePath());
-  return error_.isEmpty();
+  if (!error_.isEmpty()) return false;
+  Remember(kCsvFolderKey, QFileInfo(path).absolutePath());
+  emit Saved(QDir::toNativeSeparators(path));
+  return true;
 }
 
 QString CostChangeTab::DefaultCsvPath() const {

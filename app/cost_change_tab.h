@@ -94,6 +94,8 @@ class CostChangeTab : public QWidget {
   // The products needing attention were counted anew (a run shown, the
   // share changed).
   void AttentionCounted(int count);
+  // The report was saved as CSV at `path`.
+  void Saved(const QString& path);
 
  private:
   void AskAndSave();

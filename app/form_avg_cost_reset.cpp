@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -57,6 +58,7 @@ const QString kWindowTitle = QStringLiteral("平均成本重置作業");
 const QString kGeometryKey = QStringLiteral("window/geometry");
 // Alt and the letter works each button.
 const QString kRunCaption = QStringLiteral("確認重置(&R)");
+const QString kResetDoneLine = QStringLiteral("成本重置完成...!");
 
 QFrame* MakePanel(const char* name, bool coloured, QWidget* parent) {
   auto* panel = new QFrame(parent);
@@ -189,11 +191,29 @@ QWidget* TFormAvgCostReSet::BuildOptionsPanel() {
   edit1_ = new QLineEdit(panel1_);
   edit1_->setObjectName(QStringLiteral("Edit1"));
   edit1_->setGeometry(238, 11, 121, 21);
+  edit1_->setPlaceholderText(tr("every product"));
+  edit1_->setToolTip(tr("One product's id, exactly as stored: only that product is reset, and its ledger walk is "
+                        "drawn. Empty: the products the date and the condition select."));
+  // In the free space between the date and the product box.
+  auto* productLabel = new QLabel(tr("Pro&duct:"), panel1_);
+  productLabel->setObjectName(QStringLiteral("ProductLabel"));
+  productLabel->setGeometry(178, 13, 58, 17);
+  productLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  productLabel->setBuddy(edit1_);
   radioGroup1_ =
       new RadioGroup(QStringLiteral("指定條件"), {QStringLiteral("進退商品"), QStringLiteral("異動商品")}, 2, panel1_);
   radioGroup1_->setObjectName(QStringLiteral("RadioGroup1"));
   radioGroup1_->setGeometry(365, 2, 169, 35);
   radioGroup1_->SetItemIndex(0);
+  // The designed caption fills its place: Alt+T works it as a mnemonic
+  // would.
+  checkBox2_->setToolTip(tr("Only the products bought or returned (or changed) since this day; Alt+T"));
+  auto* dateKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_T), this);
+  connect(dateKey, &QShortcut::activated, checkBox2_, [this] {
+    if (!checkBox2_->isEnabled()) return;
+    checkBox2_->setFocus(Qt::ShortcutFocusReason);
+    checkBox2_->toggle();
+  });
   checkBox3_ = MakeCheckBox("CheckBox3", QStringLiteral("盤點日期"), {16, 37, 77, 17}, panel1_);
   checkBox3_->hide();
   maskEdit2_ = MakeDateEdit("MaskEdit2", {94, 34, 82, 21}, panel1_);
@@ -225,6 +245,9 @@ QWidget* TFormAvgCostReSet::BuildLogsPanel() {
   pageControl1_->addTab(tabSheet2, QStringLiteral("Error_Log"));
   costChangeTab_ = new CostChangeTab;
   costChangeTab_->SetLogsFolder(LogsFolder(environment_.folder));
+  // A saved CSV is confirmed where the operator reads the run's lines.
+  connect(costChangeTab_, &CostChangeTab::Saved, this,
+          [this](const QString& path) { AppendInfo(tr("The cost changes were saved to %1").arg(path)); });
   AddErrorActions(tabSheet2);
   pageControl1_->addTab(costChangeTab_, tr("Cost changes"));
   // The products that need attention counted on the tab, seen from any page.
@@ -311,37 +334,50 @@ void TFormAvgCostReSet::SetMinimumToTheDesign() {
 // --- Settings and remembered state --------------------------------------
 
 void TFormAvgCostReSet::FormCreate() {
-  // Each step needs the one before: a failure skips the rest, and the
-  // window opens with what was set so far.
+  // A failure is shown, and stays in the error log after its message box;
+  // the window opens with what could be set.
   try {
     ReadSuiteSettings(environment_.folder / contract::kSuiteSettingsFileName, suite_);
   } catch (const std::exception& e) {
     suiteFailure_ = FromUtf8(e.what());
-    ShowError(tr("The suite settings could not be read:\n%1").arg(suiteFailure_));
+    const QString text = tr("The suite settings could not be read:\n%1").arg(suiteFailure_);
+    AppendError(text, {});
+    ShowError(text);
   }
+  bool connected = true;
   try {
     StatementRunner probe(EnsureConnection());
     probe.Query({"select MAX(NEXT_DATE) from CARRY_LIST"});
   } catch (const std::exception& e) {
+    connected = false;
     const DatabaseSource source = Source();
     ShowDatabase(source.database, false);
     // Unreadable settings were said already; the database is tried only
     // for the repair below.
-    if (suiteFailure_.isEmpty()) ShowFailure(DescribeFailure(e, source));
-    return;
+    if (suiteFailure_.isEmpty()) {
+      const OperatorError failure = DescribeFailure(e, source);
+      AppendError(failure.text, failure.details);
+      ShowFailure(failure);
+    }
   }
-  ShowDatabase(connection_->Settings().database, true);
-  // The repair of a killed run needs only the database: it runs whatever
-  // the settings say. A failed repair is shown, but the date defaults are
-  // set all the same: without them the next click would be a full run.
-  try {
-    StatementRunner runner(*connection_);
-    RestoreTriggersLeftOff(runner);
-  } catch (const std::exception& e) {
-    ShowError(tr("The stock triggers that an interrupted reset left off could not be switched on again:\n%1")
-                  .arg(FromUtf8(e.what())));
+  if (connected) {
+    ShowDatabase(connection_->Settings().database, true);
+    // The repair of a killed run needs only the database: it runs whatever
+    // the settings say.
+    try {
+      StatementRunner runner(*connection_);
+      RestoreTriggersLeftOff(runner);
+    } catch (const std::exception& e) {
+      const QString text = tr("The stock triggers that an interrupted reset left off could not be switched on "
+                              "again:\n%1")
+                               .arg(FromUtf8(e.what()));
+      AppendError(text, {});
+      ShowError(text);
+    }
   }
   if (!suiteFailure_.isEmpty()) return;  // no run can start: the rest waits for settings
+  // Whether or not the database answered: without the date the first
+  // click, once the database is back, would be a full run nobody asked for.
   maskEdit1_->SetMaskText(FromUtf8(FormatYmd(AddDays(environment_.clock(), -2))));
   checkBox2_->setChecked(true);
 }
@@ -434,7 +470,7 @@ void TFormAvgCostReSet::ShowDatabase(const std::string& database, bool connected
 void TFormAvgCostReSet::UpdateTitle() {
   QString title = kWindowTitle;
   if (!databaseName_.isEmpty()) title += QStringLiteral(" - ") + databaseName_;
-  if (titlePercent_ >= 0) title = QStringLiteral("%1 % - ").arg(titlePercent_) + title;
+  if (!titleState_.isEmpty()) title = titleState_ + QStringLiteral(" - ") + title;
   setWindowTitle(title);
 }
 
@@ -570,14 +606,25 @@ ResetOptions TFormAvgCostReSet::OptionsFromControls(ResetMode mode) const {
 void TFormAvgCostReSet::ConnectRunReports() {
   // The engine's lines in the operator's language; the day's log file keeps
   // them as the engine wrote them.
-  connect(controller_, &RunController::InfoLine, this, [this](const QString& line) { AppendInfo(OperatorLine(line)); });
+  // A preview's product lines say preview, never reset.
+  connect(controller_, &RunController::InfoLine, this, [this](const QString& line) {
+    // After "no product selected" the designed "成本重置完成...!" would
+    // read as a reset done; the day's log file keeps it.
+    if (progressTotal_ == 0 && estimate_.Figures().phase == RunPhase::Closing && line == kResetDoneLine) return;
+    AppendInfo(runOptions_.preview ? PreviewLine(OperatorLine(line)) : OperatorLine(line));
+  });
   connect(controller_, &RunController::ErrorLine, this,
           [this](const QString& line, const QString& cause) { AppendError(line, OperatorLine(cause)); });
   // A walked product shows at once, greyed, until its commit brings its
   // own lines: the log never calls reset what the database does not hold.
   connect(controller_, &RunController::ProductPending, this,
-          [this](const ProductResult& result) { infoFollower_->AppendWaiting(WaitingProductText(result)); });
-  connect(controller_, &RunController::ProductFinished, this, [this] { infoFollower_->SettleOldestWaiting(); });
+          [this](const ProductResult& result) {
+            infoFollower_->AppendWaiting(WaitingProductText(result, runOptions_.preview));
+          });
+  connect(controller_, &RunController::ProductFinished, this, [this] {
+    infoFollower_->SettleOldestWaiting();
+    estimate_.CommitEnded(RunSeconds());
+  });
   connect(controller_, &RunController::Committing, this, &TFormAvgCostReSet::ShowCommitting);
   connect(controller_, &RunController::ClosingStarted, this, &TFormAvgCostReSet::ShowClosing);
   connect(controller_, &RunController::Ended, this, &TFormAvgCostReSet::RunEndedWhileAsking);
@@ -620,9 +667,12 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   othersWrote_.clear();
   runOptions_ = options;
   running_ = true;
+  // The times count from the click; the closing steps took about as long
+  // last time, and the estimate counts them.
   runStart_ = std::chrono::steady_clock::now();
-  // The closing steps took about as long last time: the estimate counts them.
-  closingSeconds_ = LastClosingSeconds(LogsFolder(environment_.folder)).value_or(0);
+  estimate_ = {};
+  progressTotal_ = 0;
+  estimate_.SetClosingSeconds(LastClosingSeconds(LogsFolder(environment_.folder)).value_or(0));
   // The options the run uses, whatever is shown: 歷史更動 hides with F1.
   AppendInfo(RunOptionsText(options));
   SetInputBlocked(true);
@@ -644,12 +694,15 @@ void TFormAvgCostReSet::RunReset(ResetMode mode) {
   // The window said it when the list came out empty, before the closing
   // steps; the day's log file has the engine's line.
   records.NothingSelected(outcome.summary, outcome.error.toStdString());
-  costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
-  // A run that reached its products keeps its report, however it ended.
+  // A run that reached its products keeps its report, however it ended;
+  // one that selected nothing leaves the last report in view.
+  const bool selected = records.LoopReached() && !(outcome.summary && outcome.summary->products == 0);
+  if (selected)
+    costChangeTab_->ShowRun(records.Report(), records.Trace(), edit1_->text().trimmed(), options.preview);
   if (records.LoopReached()) {
     const KeptReportFiles kept = records.Keep(KeptRunEnding(outcome.summary, outcome.error.toStdString()),
                                               databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile});
-    costChangeTab_->ShowKeptAs(kept.csv, kept.error);
+    if (selected) costChangeTab_->ShowKeptAs(kept.csv, kept.error);
     if (!kept.error.empty()) ReportLogFileProblem("The cost change report was not kept: " + kept.error);
   }
   ReportLogFileProblem(records.LogFile().WriteError());
@@ -688,16 +741,15 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
   SetBusyCursor(false);
   SetInputBlocked(false);
   running_ = false;
-  inLoop_ = false;
   ShowRunning(false);
   if (outcome.stopRequested)
-    progressBar1_->setFormat(tr("stopped"));
+    ShowBar(tr("stopped"));
   else if (!outcome.error.isEmpty())
-    progressBar1_->setFormat(tr("failed"));  // not "preparing..." for ever
+    ShowBar(tr("failed"));  // not "preparing..." for ever
   else if (outcome.summary && outcome.summary->products == 0)
-    progressBar1_->setFormat(NothingSelectedCaption());
+    ShowBar(NothingSelectedCaption());
   else if (outcome.summary)
-    progressBar1_->setFormat(ProgressEndCaption(outcome.summary->productsDone, outcome.summary->products,
+    ShowBar(ProgressEndCaption(outcome.summary->productsDone, outcome.summary->products,
                                                 static_cast<long>(RunSeconds() + 0.5)));
   // The title says whether the database answered this time.
   const DatabaseSource source = Source();
@@ -720,7 +772,7 @@ void TFormAvgCostReSet::RunFinished(const RunOutcome& outcome) {
     // What a stop left behind, and what to do about it.
     if (outcome.summary->end != RunEnd::Complete && outcome.summary->products > 0 && !runOptions_.preview)
       AppendInfo(StopSummaryText(*outcome.summary));
-    AppendInfo(RunEndText(*outcome.summary, RunSeconds()));
+    AppendInfo(RunEndText(*outcome.summary, RunSeconds(), runOptions_.preview));
   }
   // The end of the run is in view, however the operator scrolled.
   infoFollower_->ShowEnd();
@@ -766,21 +818,28 @@ void TFormAvgCostReSet::ShowRunning(bool running) {
                                          "their new cost.")
                                     : QString());
   speedButton1_->setEnabled(true);
-  titlePercent_ = running ? 0 : -1;
+  titleState_ = running ? tr("preparing") : QString();
   UpdateTitle();
   if (!running) return;
   progressBar1_->setRange(0, 1);
   progressBar1_->setValue(0);
-  progressBar1_->setFormat(tr("preparing..."));
+  ShowBar(tr("preparing..."));
   progressBar1_->setTextVisible(true);
+}
+
+// The bar's words; a preview's say it is one, whatever the phase.
+void TFormAvgCostReSet::ShowBar(const QString& text) {
+  progressBar1_->setFormat(runOptions_.preview ? tr("preview: %1").arg(text) : text);
 }
 
 void TFormAvgCostReSet::StopRun() {
   if (!running_) return;
   controller_->RequestStop();
-  // Asked once; the run ends after its closing steps.
+  // Asked once; the run ends after its closing steps. The bar says at once
+  // what the stop waits for, and for how long.
   speedButton1_->setEnabled(false);
-  progressBar1_->setFormat(tr("stopping..."));
+  estimate_.StopRequested(RunSeconds());
+  DrawProgress();
 }
 
 void TFormAvgCostReSet::SetBusyCursor(bool on) {
@@ -824,38 +883,33 @@ void TFormAvgCostReSet::SetProgressMax(qsizetype max) {
   progressBar1_->setRange(0, max == 0 ? 1 : static_cast<int>(max));
   progressBar1_->setValue(0);
   progressTotal_ = static_cast<std::size_t>(max);
-  progressStart_ = std::chrono::steady_clock::now();
-  estimate_.Start(progressTotal_, 0);
-  estimate_.SetClosingSeconds(closingSeconds_);
-  inLoop_ = max > 0;
+  estimate_.Start(progressTotal_, RunSeconds());
   if (max == 0) {
-    // Said before the closing steps, so "成本重置完成...!" is not taken for
-    // a run that changed something.
+    // Said before the closing steps, so the run's end is not taken for one
+    // that changed something.
     AppendInfo(NothingSelectedText(runOptions_));
-    if (!controller_->StopRequested()) progressBar1_->setFormat(NothingSelectedCaption());
+    if (!controller_->StopRequested()) ShowBar(NothingSelectedCaption());
     return;
   }
-  if (!controller_->StopRequested()) progressBar1_->setFormat(ProgressCaption(estimate_.Figures()));
+  DrawProgress();
 }
 
-// The last group's commit can take a while: the bar says what the run is
-// doing, and the stop button what it can still do.
-void TFormAvgCostReSet::ShowCommitting(qsizetype /*count*/) {
-  if (controller_->StopRequested() || progressTotal_ == 0 ||
-      static_cast<std::size_t>(progressBar1_->value()) < progressTotal_)
-    return;
-  inLoop_ = false;
-  progressBar1_->setFormat(tr("writing to the database..."));
-  speedButton1_->setToolTip(
-      tr("Stops the run: the products being written are undone, the products before them keep "
-         "their new cost."));
+// A group's commit can take a while (half a minute on a large database):
+// the bar says what the run is doing, how many products it writes and for
+// how long, and the stop button what it can still do.
+void TFormAvgCostReSet::ShowCommitting(qsizetype count) {
+  estimate_.CommitStarted(static_cast<std::size_t>(count), RunSeconds());
+  DrawProgress();
+  if (!controller_->StopRequested())
+    speedButton1_->setToolTip(
+        tr("Stops the run: the products being written are undone, the products before them keep "
+           "their new cost."));
 }
 
 void TFormAvgCostReSet::ShowClosing() {
-  inLoop_ = false;
-  if (!controller_->StopRequested()) progressBar1_->setFormat(ClosingCaption(closingSeconds_));
-  titlePercent_ = 100;
-  UpdateTitle();
+  estimate_.ClosingStarted(RunSeconds());
+  titleState_ = QStringLiteral("100 %");
+  DrawProgress();
   // The closing steps always run to their end: nothing is left to stop.
   speedButton1_->setEnabled(false);
   speedButton1_->setToolTip(tr("The closing steps always run to their end; nothing is left to stop."));
@@ -863,32 +917,34 @@ void TFormAvgCostReSet::ShowClosing() {
 
 void TFormAvgCostReSet::StepProgress() {
   if (progressBar1_->value() < progressBar1_->maximum()) progressBar1_->setValue(progressBar1_->value() + 1);
+  estimate_.Observe(static_cast<std::size_t>(progressBar1_->value()), RunSeconds());
   // The words are redrawn a few times a second, never for every product.
-  const auto now = std::chrono::steady_clock::now();
-  estimate_.Observe(static_cast<std::size_t>(progressBar1_->value()),
-                    std::chrono::duration<double>(now - progressStart_).count());
   const bool last = static_cast<std::size_t>(progressBar1_->value()) >= progressTotal_;
-  if (controller_->StopRequested() || (!last && now - progressShown_ < std::chrono::milliseconds(200))) return;
-  DrawProgress(now);
+  if (!last && std::chrono::steady_clock::now() - progressShown_ < std::chrono::milliseconds(200)) return;
+  DrawProgress();
 }
 
-void TFormAvgCostReSet::DrawProgress(std::chrono::steady_clock::time_point now) {
-  progressShown_ = now;
-  if (progressTotal_ > 0) {
-    titlePercent_ = static_cast<int>(100 * static_cast<std::size_t>(progressBar1_->value()) / progressTotal_);
-    UpdateTitle();
-  }
-  progressBar1_->setFormat(ProgressCaption(estimate_.Figures()));
+// The bar and the title say the phase, the count and the times; after a
+// stop, what the stop waits for.
+void TFormAvgCostReSet::DrawProgress() {
+  if (!running_) return;
+  progressShown_ = std::chrono::steady_clock::now();
+  const ProgressFigures f = estimate_.Figures();
+  if (f.phase == RunPhase::Preparing)
+    titleState_ = tr("preparing");
+  else if (f.phase != RunPhase::Closing && progressTotal_ > 0)
+    titleState_ = QStringLiteral("%1 %").arg(100 * f.done / progressTotal_);
+  UpdateTitle();
+  if (progressTotal_ == 0 && f.phase != RunPhase::Preparing && !f.stopping) return;  // "no product selected" stays
+  ShowBar(ProgressCaption(f));
 }
 
-// Between the products' steps (a group's commit) the time spent still
-// moves, and the rate learns of the pause.
+// Every second of a run the times move, whatever the phase: a commit or a
+// closing step that takes a while is seen to go on.
 void TFormAvgCostReSet::TickProgress() {
-  if (!inLoop_ || controller_->StopRequested()) return;
-  const auto now = std::chrono::steady_clock::now();
-  estimate_.Observe(static_cast<std::size_t>(progressBar1_->value()),
-                    std::chrono::duration<double>(now - progressStart_).count());
-  DrawProgress(now);
+  if (!running_) return;
+  estimate_.Tick(RunSeconds());
+  DrawProgress();
 }
 
 // An opening of the database that waits says so in the information log
@@ -903,7 +959,8 @@ void TFormAvgCostReSet::ShowOpeningNotices() {
 
 void TFormAvgCostReSet::ShowPreparation(PreparationStep step) {
   AppendInfo(OperatorLine(FromUtf8(PreparationLine(step))));
-  if (!controller_->StopRequested()) progressBar1_->setFormat(tr("preparing..."));
+  estimate_.Preparing(step, RunSeconds());
+  DrawProgress();
 }
 
 }  // namespace avgcost

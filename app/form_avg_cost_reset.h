@@ -124,6 +124,7 @@ class TFormAvgCostReSet : public QWidget {
   void RunEndedWhileAsking();
   bool Ask(const QString& question);
   void StopRun();
+  void ShowBar(const QString& text);
   void ShowRunning(bool running);
   void SetInputBlocked(bool blocked);
   void SetBusyCursor(bool on);
@@ -134,7 +135,7 @@ class TFormAvgCostReSet : public QWidget {
   void AppendError(const QString& line, const QString& cause);
   void SetProgressMax(qsizetype max);
   void StepProgress();
-  void DrawProgress(std::chrono::steady_clock::time_point now);
+  void DrawProgress();
   void TickProgress();
   double RunSeconds() const;
   void ShowPreparation(PreparationStep step);
@@ -150,15 +151,13 @@ class TFormAvgCostReSet : public QWidget {
   bool running_ = false;
   bool closeAfterRun_ = false;
   bool closeWithoutAsking_ = false;  // a stop signal: nobody may be there to answer
-  std::chrono::steady_clock::time_point progressStart_, progressShown_, runStart_;
+  std::chrono::steady_clock::time_point progressShown_, runStart_;
   std::size_t progressTotal_ = 0;
   ProgressEstimate estimate_;
-  double closingSeconds_ = 0;  // the last run's closing steps, from the day's log
-  bool inLoop_ = false;        // the product loop runs: the bar shows its figures
   QTimer* progressTimer_ = nullptr;
   ResetOptions runOptions_;
   QString databaseName_;
-  int titlePercent_ = -1;  // -1: no run
+  QString titleState_;  // how far the run is ("42 %"); empty: no run
   QMessageBox* closeQuestion_ = nullptr;
   QString othersWrote_;  // said once the run has ended
   QLabel* connectionState_ = nullptr;

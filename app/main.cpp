@@ -82,15 +82,28 @@ int main(int argc, char* argv[]) {
 
   // AVGCOST_RUN_AT_START=1 clicks "確認重置" once the window is shown, as
   // the operator would (scripted tries, the signal test); =full clears
-  // "指定日期" first, for a run over every stocked product, and
-  // =full-history also ticks "歷史更動".
+  // "指定日期" first, for a run over every stocked product,
+  // =full-history also ticks "歷史更動" and =preview ticks the preview
+  // box for a full run. AVGCOST_STOP_AFTER clicks "停止" that many seconds
+  // after the start.
   const QString runAtStart = qEnvironmentVariable("AVGCOST_RUN_AT_START");
   const bool history = runAtStart == QLatin1String("full-history");
-  if (runAtStart == QLatin1String("1") || runAtStart == QLatin1String("full") || history) {
-    QTimer::singleShot(0, &form, [&form, full = runAtStart != QLatin1String("1"), history] {
+  const bool preview = runAtStart == QLatin1String("preview");
+  if (runAtStart == QLatin1String("1") || runAtStart == QLatin1String("full") || history || preview) {
+    QTimer::singleShot(0, &form, [&form, full = runAtStart != QLatin1String("1"), history, preview] {
       if (auto* date = form.findChild<QCheckBox*>(QStringLiteral("CheckBox2")); date && full) date->setChecked(false);
       if (auto* box = form.findChild<QCheckBox*>(QStringLiteral("CheckBox1")); box && history) box->setChecked(true);
+      if (auto* box = form.findChild<QCheckBox*>(QStringLiteral("CheckBoxPreview")); box && preview)
+        box->setChecked(true);
       if (auto* confirm = form.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))) confirm->click();
+    });
+  }
+  bool stopGiven = false;
+  const double stopAfter = qEnvironmentVariable("AVGCOST_STOP_AFTER").toDouble(&stopGiven);
+  if (stopGiven) {
+    QTimer::singleShot(static_cast<int>(stopAfter * 1000), &form, [&form] {
+      if (auto* stop = form.findChild<QToolButton*>(QStringLiteral("SpeedButton1")); stop && form.Running())
+        stop->click();
     });
   }
   return application.exec();

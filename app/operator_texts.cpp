@@ -205,11 +205,12 @@ QString RunOptionsText(const ResetOptions& o) {
   return Tr("Run options: %1").arg(text);
 }
 
-QString RunEndText(const RunSummary& summary, double seconds) {
+QString RunEndText(const RunSummary& summary, double seconds, bool preview) {
   const QString how = summary.end == RunEnd::Complete  ? Tr("complete")
                       : summary.end == RunEnd::Stopped ? Tr("stopped")
                                                        : Tr("connection lost");
-  return Tr("Run ended: %1, %2 of %3 products walked, %4 failed, in %5")
+  return (preview ? Tr("Preview ended: %1, %2 of %3 products calculated, %4 failed, nothing written, in %5")
+                  : Tr("Run ended: %1, %2 of %3 products walked, %4 failed, in %5"))
       .arg(how, Count(summary.productsDone), Count(summary.products), Count(summary.productsFailed),
            QString::fromStdString(ClockText(static_cast<long>(seconds + 0.5))));
 }
@@ -252,10 +253,19 @@ QString StopSummaryText(const RunSummary& summary) {
       .arg(Count(reset), Count(old));
 }
 
-QString WaitingProductText(const ProductResult& result) {
+QString WaitingProductText(const ProductResult& result, bool preview) {
   const QString id = FromUtf8(result.productId);
   if (result.outcome == ProductOutcome::Failed) return Tr("%1: failed; its error follows").arg(id);
+  if (preview) return Tr("%1: calculated (preview, nothing is written)").arg(id);
   return Tr("%1: calculated, waiting to be written...").arg(id);
+}
+
+QString PreviewLine(const QString& line) {
+  static const QRegularExpression product(QStringLiteral("^(.+)重置(中\\.\\.|OK\\.\\.(.*))$"));
+  const auto m = product.match(line);
+  if (!m.hasMatch()) return line;
+  if (m.captured(2).startsWith(u'中')) return Tr("%1 previewing..").arg(m.captured(1));
+  return Tr("%1 preview OK..%2").arg(m.captured(1), m.captured(3));
 }
 
 }  // namespace avgcost

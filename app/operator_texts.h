@@ -35,8 +35,14 @@ QString DatabaseTitleName(const std::string& database);
 // "AVGCOST_DATABASE" or "connections.ini (/path/to/it)".
 QString DatabaseSourceText(const DatabaseSource& source);
 
-// The greyed line of a walked product whose writes wait for their commit.
-QString WaitingProductText(const ProductResult& result);
+// The greyed line of a walked product whose writes wait for their commit
+// (a preview's wait for nothing: they say it is calculated only).
+QString WaitingProductText(const ProductResult& result, bool preview = false);
+
+// A product's line of a preview, in preview words: the designed
+// "P1重置中.." and "P1重置OK..5" would tell the operator the product was
+// reset. Other lines pass unchanged.
+QString PreviewLine(const QString& line);
 
 // Said before the closing steps when the run selected no product.
 QString NothingSelectedText(const ResetOptions& options);
@@ -68,8 +74,8 @@ QString CauseLead(const QString& cause);
 QString RunOptionsText(const ResetOptions& options);
 
 // The last line of a run: how it ended, how many products it walked and
-// how many failed, and how long it took.
-QString RunEndText(const RunSummary& summary, double seconds);
+// how many failed, and how long it took; a preview's says it was one.
+QString RunEndText(const RunSummary& summary, double seconds, bool preview = false);
 
 // A kept run's options and ending, as the day's log words them, in the
 // locale's language.

@@ -248,8 +248,9 @@ int main(int argc, char** argv) try {
       ->check(CLI::ExistingFile);
   bool withTill = false;
   app.add_flag("--till", withTill,
-               "Also run twice more with a till beside the run (a master update and a sales line every 200 ms): "
-               "once as the run takes care of it (shared), once as a run alone would not (alone)");
+               "Also run twice more, each on a copy of DATABASE as it came, with a till beside the run (a master "
+               "update and a sales line every 200 ms): once as the run takes care of it (shared), once as a run "
+               "alone would not (alone)");
   bool freshPreview = false;
   app.add_flag("--fresh-preview", freshPreview,
                "Also preview the database as it came, before the run makes its indexes (slow on a large database: "
@@ -268,6 +269,10 @@ int main(int argc, char** argv) try {
     return count;
   };
 
+  // The till's runs start from the database as it came, as the first run
+  // does: a rerun would write next to nothing and hold no till back.
+  const std::string pristine = database + ".pristine.fdb", tillCopy = database + ".till.fdb";
+  if (withTill) std::filesystem::copy_file(database, pristine, std::filesystem::copy_options::overwrite_existing);
   const std::string copy = database + ".floors.fdb";
   std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
   Figures figures = InChild(
@@ -292,9 +297,10 @@ int main(int argc, char** argv) try {
   for (const auto& phase : phases)
     if ((freshPreview || std::string(phase.prefix) != "fresh_preview") && (withTill || !phase.till)) {
       const double burstsBefore = bursts();
+      if (phase.till) std::filesystem::copy_file(pristine, tillCopy, std::filesystem::copy_options::overwrite_existing);
       for (auto& [key, value] : InChild(
                [&](Figures& f) {
-                 Connection connection(At(database));
+                 Connection connection(At(phase.till ? tillCopy : database));
                  FullRun(connection, f, phase.prefix, phase.preview, phase.till, phase.ignoreTill);
                },
                (std::string(phase.prefix) + "_peak_mib").c_str()))
@@ -303,6 +309,8 @@ int main(int argc, char** argv) try {
         figures[std::string(phase.prefix) + "_bursts_per_product"] =
             (bursts() - burstsBefore) / figures["read_products"];
     }
+  std::filesystem::remove(pristine);
+  std::filesystem::remove(tillCopy);
 
   std::printf("%s (%.1f MB)\n", database.c_str(), figures["file_mb"]);
   std::printf("  read floor    %8.2f s  %6.0f products, %8.0f ledger rows, peak %.0f MiB\n", figures["read_s"],

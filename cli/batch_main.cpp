@@ -6,6 +6,7 @@
 
 #include "cli/batch_options.h"
 #include "cli/batch_outputs.h"
+#include "cli/held_back_lines.h"
 #include "cli/idle_wait.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_observer.h"
@@ -28,6 +29,10 @@
 namespace avgcost {
 namespace {
 
+// The product errors a --quiet run that needs a look writes before it says
+// how many more there are.
+constexpr std::size_t kQuietErrorLines = 5;
+
 // How a run ended: its exit status and the line that says so.
 struct Ending {
   int status;
@@ -41,7 +46,8 @@ std::string Format(const char* format, auto... args) {
 }
 
 Ending EndingOf(const RunSummary& summary, const std::string& failure, int failureStatus,
-                const std::string& triggersLeftOff, const std::string& database, const TerminalTexts& texts) {
+                const std::string& triggersLeftOff, const std::string& database, bool preview,
+                const TerminalTexts& texts) {
   if (!failure.empty()) {
     std::string text = Format(texts.Say("avgcost-batch: the run failed: %s\n"), failure.c_str());
     if (!triggersLeftOff.empty())
@@ -65,7 +71,9 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, int failu
         Format(texts.Say("avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n"),
                summary.productsDone, summary.products)};
   return {summary.productsFailed ? kExitProductsFailed : kExitOk,
-          Format(texts.Say("avgcost-batch: %zu products, %zu failed.\n"), summary.products, summary.productsFailed)};
+          Format(texts.Say(preview ? "avgcost-batch: preview, nothing written: %zu products calculated, %zu failed.\n"
+                                   : "avgcost-batch: %zu products, %zu failed.\n"),
+                 summary.products, summary.productsFailed)};
 }
 
 // "30m", "2h", "90s": as the option was given, in its largest whole unit.
@@ -134,9 +142,15 @@ std::unique_ptr<Connection> OpenForRun(const BatchOptions& batch, SuiteSettings&
   return connection;
 }
 
+// The folder of the day's log files and the kept reports.
+std::filesystem::path LogsFolderOf(const BatchOptions& batch) {
+  return batch.logDir.empty() ? LogsFolder(SuiteFolder()) : std::filesystem::path(batch.logDir);
+}
+
 // The run on the open database, its outputs and its ending.
 int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite, const std::string& settingsError,
-          std::FILE* out, std::FILE* err) {
+          std::FILE* out, HeldBackLines& said) {
+  std::FILE* err = said.Stream();
   // With the report or the trace on standard output the information log
   // goes only to the log file.
   const bool csvToOut = batch.reportFile == "-" || batch.traceFile == "-";
@@ -147,10 +161,15 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   const TerminalTexts texts(ChineseMessages());
   TerminalObserver terminal(out, err, !batch.quiet && isatty(fileno(err)) != 0, texts);
   terminal.OnOutputGone([] { stop_signals::Request(); });
+  terminal.SetStopQuery([] { return stop_signals::Requested(); });
   terminal.ShowPageCache(batch.verbose);
+  terminal.SetPreview(batch.preview);
   // The day's log says how long the last run's closing steps took.
-  terminal.SetClosingSeconds(LastClosingSeconds(LogsFolder(SuiteFolder())).value_or(0));
+  terminal.SetClosingSeconds(LastClosingSeconds(LogsFolderOf(batch)).value_or(0));
   if (csvToOut || batch.quiet) terminal.DropInfoLines();
+  // A quiet run that needs a look says it in a few lines; the day's log
+  // file has every product's error.
+  if (batch.quiet) terminal.LimitErrorLines(kQuietErrorLines);
   if (!settingsError.empty()) {
     // The repair of a killed run needs only the database: it is done
     // whatever the settings say.
@@ -182,14 +201,16 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
 
   ResetOptions options = ToResetOptions(batch, ModeFromAddProd(suite.addProd));
   RunSession session({"avgcost-batch",
-                      LogsFolder(SuiteFolder()),
+                      LogsFolderOf(batch),
                       options,
                       db.Settings().database,
                       batch.logKeepDays.value_or(LogKeepDaysFromEnvironment()),
                       batch.logFile,
                       {&terminal}});
-  if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->Error().empty())
+  if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->Error().empty()) {
     std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
+    said.NeedsALook();
+  }
   ResetRun run(db, session.Observer(), suite.costTax);
   struct Attached {
     explicit Attached(ResetRun& run) { stop_signals::Attach(run); }
@@ -218,26 +239,44 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   }
   terminal.ClearBar();
   const std::string& database = db.Settings().database;
-  Ending ending = EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database, texts);
+  Ending ending =
+      EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database, options.preview, texts);
   // Other programs' sales during the run did not move their stock: the run
   // ends with that line, and is no clean run.
   ending.text = terminal.OthersWroteText() + ending.text;
   if (terminal.OthersWroteRows() && ending.status == kExitOk) ending.status = kExitProductsFailed;
+  // Other programs attached during the run are named however quiet it is.
+  if (terminal.SawOthersAttached()) said.NeedsALook();
   // The products a run walked are reported however it ended; an output
   // that fails is said, and leaves the run's status alone unless its
   // reader went away.
-  if (session.LoopReached() && !WriteOutputs(batch, database, session.Report(), session.Trace(), out, err) &&
+  bool notWritten = false;
+  if (session.LoopReached() &&
+      !WriteOutputs(batch, database, session.Report(), session.Trace(), out, err, &notWritten) &&
       ending.status != kExitRunFailed && ending.status != kExitTryLater)
     ending.status = kExitStopped;
+  if (notWritten) said.NeedsALook();
   // Beside the day's log file, the run's report is kept with its details.
   const std::filesystem::path databaseFile = LocalDatabaseFile(database);
   if (const auto kept = session.Keep(KeptRunEnding(failure.empty() ? std::optional(summary) : std::nullopt, failure),
                                      databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile});
-      kept && !kept->error.empty())
+      kept && !kept->error.empty()) {
     std::fputs(Format(texts.Say("avgcost-batch: the report was not kept: %s\n"), kept->error.c_str()).c_str(), err);
+    said.NeedsALook();
+  }
+  if (const std::size_t more = terminal.ErrorLinesLeftOut(); more > 0)
+    std::fputs(Format(texts.Say(batch.logFile ? "avgcost-batch: %zu more failed products; the day's log file names "
+                                                "each with its cause\n"
+                                              : "avgcost-batch: %zu more failed products; run without --quiet, or "
+                                                "with --log-file, to see each with its cause\n"),
+                      more)
+                   .c_str(),
+               err);
   std::fputs(ending.text.c_str(), err);
-  if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->WriteError().empty())
+  if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->WriteError().empty()) {
     std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());
+    said.NeedsALook();
+  }
   return ending.status;
 }
 
@@ -253,9 +292,11 @@ int RunBatch(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   SuiteSettings suite;
   std::string settingsError;
   int status = kExitOk;
-  std::unique_ptr<Connection> connection = OpenForRun(batch, suite, settingsError, err, status);
-  if (!connection) return status;
-  return RunOn(*connection, batch, suite, settingsError, out, err);
+  HeldBackLines said(batch.quiet, err);
+  if (std::unique_ptr<Connection> connection = OpenForRun(batch, suite, settingsError, said.Stream(), status))
+    status = RunOn(*connection, batch, suite, settingsError, out, said);
+  said.Release(status);
+  return status;
 }
 
 }  // namespace avgcost

@@ -55,6 +55,9 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
   app.add_flag("--log-file", o.logFile,
                "also append the run to the day's log file in the suite folder's logs folder, and keep its cost change "
                "report there (avgcost-report-YYYY-MM-DD-HHMMSS.csv, the run's details in the .ini beside it)");
+  app.add_option("--log-dir", o.logDir,
+                 "as --log-file, with the day's log files and kept reports in this folder instead (e.g. the "
+                 "service's state directory)");
   app.add_option("--log-keep-days", raw.logKeepDays,
                  "days the day's log files and kept reports are kept; 0 keeps them all (default "
                  "AVGCOST_LOG_KEEP_DAYS, or 30)")
@@ -65,8 +68,9 @@ void DescribeOptions(CLI::App& app, BatchOptions& o, RawOptions& raw) {
                  "passes. Without it the run starts at once and, while others are attached, commits often so their "
                  "updates never wait long");
   auto* quiet = app.add_flag("-q,--quiet", o.quiet,
-                             "print nothing on standard output and no progress bar: a clean run writes only its "
-                             "closing line on standard error (for cron)");
+                             "print nothing on standard output and no progress bar; a clean run writes nothing "
+                             "at all, a run that needs a look (a failure, a stop, a product failed, an output not "
+                             "written) a short summary on standard error (for cron and systemd)");
   app.add_flag("-v,--verbose", o.verbose, "also say which database page cache the run got, on standard error")
       ->excludes(quiet);
   app.footer(
@@ -103,6 +107,7 @@ std::string CheckOptions(const CLI::App& app, BatchOptions& o, const RawOptions&
     return "--changed: it selects the products changed since a day: give --since too";
   if (app.count("--database")) o.database = raw.database;
   if (app.count("--log-keep-days")) o.logKeepDays = raw.logKeepDays;
+  if (!o.logDir.empty()) o.logFile = true;
   if (app.count("--since")) {
     if (auto e = CheckDate(raw.since); !e.empty()) return "--since: " + e;
     o.since = raw.since;
@@ -158,7 +163,7 @@ ParsedCommandLine ParseBatchCommandLine(const std::vector<std::string>& args) {
       "  avgcost-batch --preview --report changes.csv\n"
       "      what a full run would change, nothing written\n"
       "  avgcost-batch --quiet --log-file\n"
-      "      nightly: nothing printed on a clean run but its closing line\n",
+      "      nightly: nothing printed on a clean run, a short summary otherwise\n",
       "avgcost-batch"};
   RawOptions raw;
   DescribeOptions(app, o, raw);

@@ -26,10 +26,11 @@ struct BatchOptions {
   std::string reportFile;  // "-": standard output, instead of the information log
   std::string traceFile;   // "-": standard output, as for the report
   bool logFile = false;
+  std::string logDir;  // empty: logs in the suite folder
   std::optional<int> logKeepDays;  // none: AVGCOST_LOG_KEEP_DAYS, or 30
-  // --quiet: nothing on standard output and no bar, only the errors and
-  // the closing line on standard error; --verbose: also the page cache the
-  // run got.
+  // --quiet: nothing on standard output and no bar; on standard error
+  // nothing at all after a clean run, a short summary after one that needs
+  // a look; --verbose: also the page cache the run got.
   bool quiet = false;
   bool verbose = false;
   // --wait-idle: before the run, wait this long at most for the suite's

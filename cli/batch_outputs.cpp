@@ -86,7 +86,7 @@ std::string RefusedOutputs(const BatchOptions& batch, const std::string& databas
 }
 
 bool WriteOutputs(const BatchOptions& batch, const std::string& database, const CostReport& report,
-                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err) {
+                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err, bool* notWritten) {
   const KeptFiles kept = Kept(database);
   const OwnHeaders headers = Headers();
   bool whole = true;
@@ -100,6 +100,7 @@ bool WriteOutputs(const BatchOptions& batch, const std::string& database, const 
       whole = ToStandardOutput(option, text, out, err) && whole;
     } else if (std::string problem = ReplaceFile(file, bytes, kept, headers); !problem.empty()) {
       std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, problem.c_str());
+      if (notWritten) *notWritten = true;
     }
   };
   std::ostringstream text;
@@ -109,8 +110,7 @@ bool WriteOutputs(const BatchOptions& batch, const std::string& database, const 
   WriteTraceCsv(text, trace);
   write("--trace-csv", batch.traceFile, text.str());
   if (!batch.reportFile.empty())
-    std::fprintf(err, "avgcost-batch: %s%s\n", batch.preview ? "preview, nothing written: " : "",
-                 CostReport::SummaryText(report.Summary()).c_str());
+    std::fprintf(err, "avgcost-batch: %s\n", CostReport::SummaryText(report.Summary(), batch.preview).c_str());
   return whole;
 }
 

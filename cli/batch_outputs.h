@@ -16,9 +16,10 @@ std::string RefusedOutputs(const BatchOptions& batch, const std::string& databas
 
 // Writes the report and the trace the command line asked for, then the
 // report's summary, on `err`. An output that cannot be written is said on
-// its own line and changes nothing else. False when standard output's
-// reader went away, or a stop came, before all of it was written.
+// its own line, sets `notWritten` and changes nothing else. False when
+// standard output's reader went away, or a stop came, before all of it
+// was written.
 bool WriteOutputs(const BatchOptions& batch, const std::string& database, const CostReport& report,
-                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err);
+                  const std::vector<TracePoint>& trace, std::FILE* out, std::FILE* err, bool* notWritten = nullptr);
 
 }  // namespace avgcost

@@ -32,6 +32,9 @@ const std::pair<const char*, const char*> kTexts[] = {
     {"No stocktake document of that day: the run starts from the opening balances.\n",
      "該日沒有盤點單據：重置由期初數量開始。\n"},
     {"avgcost-batch: %zu products, %zu failed.\n", "avgcost-batch：共 %zu 件商品，失敗 %zu 件。\n"},
+    {"avgcost-batch: preview, nothing written: %zu products calculated, %zu failed.\n",
+     "avgcost-batch：預覽，未寫入任何資料：已計算 %zu 件商品，失敗 %zu 件。\n"},
+    {"preview: ", "預覽："},
     {"avgcost-batch: stopped on request before the first product; triggers are active.\n",
      "avgcost-batch：應要求在第一件商品之前停止；庫存觸發程序為啟用狀態。\n"},
     {"avgcost-batch: stopped on request after %zu of %zu products; triggers are active again.\n",
@@ -44,6 +47,10 @@ const std::pair<const char*, const char*> kTexts[] = {
     {"avgcost-batch: no product matched the product id \"%s\": nothing was reset\n",
      "avgcost-batch：沒有商品的編號是「%s」：未重置任何商品\n"},
     {"avgcost-batch: the report was not kept: %s\n", "avgcost-batch：報告未保存：%s\n"},
+    {"avgcost-batch: %zu more failed products; the day's log file names each with its cause\n",
+     "avgcost-batch：另有 %zu 件商品失敗；當日記錄檔列出每件及其原因\n"},
+    {"avgcost-batch: %zu more failed products; run without --quiet, or with --log-file, to see each with its cause\n",
+     "avgcost-batch：另有 %zu 件商品失敗；不加 --quiet 或加上 --log-file 執行，可看到每件及其原因\n"},
     {"avgcost-batch: waiting for %zu other programs to detach (%s): %s left\n",
      "avgcost-batch：等待 %zu 個其他程式離線（%s）：剩餘 %s\n"},
     {"avgcost-batch: %zu other programs were still attached after waiting %s: %s; nothing was changed.\n",
@@ -52,6 +59,19 @@ const std::pair<const char*, const char*> kTexts[] = {
     {"%s/%s  estimating...  spent %s", "%s/%s  計算中...  已用 %s"},
     {"%s/%s  %s/s  left %s  spent %s", "%s/%s  %s/秒  剩餘 %s  已用 %s"},
     {"  kept %s", "  已寫入 %s"},
+    {"preparing: %s %s  spent %s", "準備中：%s %s  已用 %s"},
+    {"%s/%s  writing %s to the database %s  spent %s", "%s/%s  寫入資料庫 %s 件 %s  已用 %s"},
+    {"%s/%s  writing %s to the database %s  left %s  spent %s", "%s/%s  寫入資料庫 %s 件 %s  剩餘 %s  已用 %s"},
+    {"finishing... %s  spent %s", "收尾... %s  已用 %s"},
+    {"finishing... %s  left about %s  spent %s", "收尾... %s  剩餘約 %s  已用 %s"},
+    {"stopping: cancelling %s %s", "停止中：取消 %s %s"},
+    {"stopping: undoing the product in flight %s", "停止中：復原處理中的商品 %s"},
+    {"stopping: writing the %s products calculated before the stop %s",
+     "停止中：寫入停止前已計算的 %s 件商品 %s"},
+    {"stopping: writing the %s products calculated before the stop %s  left about %s",
+     "停止中：寫入停止前已計算的 %s 件商品 %s  剩餘約 %s"},
+    {"stopping: finishing... %s", "停止中：收尾... %s"},
+    {"stopping: finishing... %s  left about %s", "停止中：收尾... %s  剩餘約 %s"},
 };
 
 // The write steps a cause may name as refused, as the engine words them.
@@ -120,6 +140,15 @@ std::string TerminalTexts::Line(const std::string& line) const {
   }
   if (chinese_) return line.substr(0, open) + line.substr(close + 1);
   return line.substr(0, wide) + english + line.substr(close + 1);
+}
+
+std::string TerminalTexts::PreviewLine(const std::string& line) const {
+  static const std::regex product("^(.+)重置(中\\.\\.|OK\\.\\.(.*))$");
+  std::smatch m;
+  if (!std::regex_match(line, m, product)) return line;
+  const bool walking = m[2].str().starts_with("中");
+  if (chinese_) return m[1].str() + (walking ? "預覽中.." : "預覽OK.." + m[3].str());
+  return m[1].str() + (walking ? " previewing.." : " preview OK.." + m[3].str());
 }
 
 std::string TerminalTexts::Cause(const std::string& cause, std::string_view indent) const {

@@ -21,6 +21,9 @@ class TerminalTexts {
 
   // An information line of the engine in the locale's language.
   std::string Line(const std::string& engineLine) const;
+  // A product's line of a preview in preview words ("P1重置OK..5" would
+  // say the product was reset); other lines unchanged.
+  std::string PreviewLine(const std::string& line) const;
   // A failed product's cause: a refused write step and the database's own
   // reason first, then the details (statement, whole message, codes) on a
   // line of their own, indented by `indent`.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "db/db_error.h"
+#include "db/fault_point.h"
 #include "db/fb_status.h"
 #include "db/named_parameters.h"
 #include "db/opening_watch.h"
@@ -51,18 +52,26 @@ class PreparedStatement {
                         output_.HasColumns() ? output_.Metadata() : nullptr, output_.Buffer());
   }
 
-  std::size_t Query(IAttachment* attachment, ITransaction* tra, const Params& params,
-                    const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows) {
+  // Fetches the rows; `stop`, when given, is looked at every few rows and
+  // ends the fetching early (the answer is false then).
+  bool Query(IAttachment* attachment, ITransaction* tra, const Params& params,
+             const std::function<void(std::vector<Value>&&)>& onRow, std::size_t maxRows,
+             const std::function<bool()>& stop, std::size_t& rows) {
+    constexpr std::size_t kStopLookEvery = 128;
     input_.Bind(params);
     Status status;
     FbRef<IResultSet> cursor = Open(tra, status);
-    std::size_t rows = 0;
+    bool whole = true;
     while ((maxRows == 0 || rows < maxRows) && cursor->fetchNext(&status, output_.Buffer()) == IStatus::RESULT_OK) {
       onRow(output_.Decode(attachment, tra));
       ++rows;
+      if (stop && rows % kStopLookEvery == 0 && stop()) {
+        whole = false;
+        break;
+      }
     }
     cursor.End([&](IResultSet* c) { c->close(&status); });
-    return rows;
+    return whole;
   }
 
  private:
@@ -98,6 +107,13 @@ class PreparedStatement {
 namespace {
 
 constexpr char kSavepointText[] = "SAVEPOINT AVGCOST_UNIT";
+
+// A definition's text up to its column list: what a fault point calls it.
+std::string DefinitionHead(const std::string& text) {
+  std::string head = text.substr(0, text.find('('));
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  return head;
+}
 
 // Connection parameter bytes, wiped when they go: they hold the password.
 class SecretBytes {
@@ -282,18 +298,44 @@ std::chrono::steady_clock::duration Connection::InEngineFor() const {
 }
 
 // Marks the engine call `fn` as running, so another thread may cancel it.
+// A cancel sent for it that it did not meet is taken back at its end.
 template <class Fn>
 void Connection::Guarded(Fn fn) {
-  statementSerial_.fetch_add(1);
-  statementStart_.store(Now());
-  busy_.store(true);
+  {
+    std::lock_guard lock(cancelMutex_);
+    statementStart_.store(Now());
+    busy_.store(true);
+    statementSerial_.fetch_add(1);
+  }
+  auto end = [&] {
+    std::lock_guard lock(cancelMutex_);
+    busy_.store(false);
+    return cancelledSerial_.load() == statementSerial_.load();
+  };
   try {
     fn();
+  } catch (const FbException& e) {
+    if (end() && !HasCode(e.getStatus(), isc_cancelled)) TakeBackCancel();
+    throw;
   } catch (...) {
-    busy_.store(false);
+    if (end()) TakeBackCancel();
     throw;
   }
-  busy_.store(false);
+  if (end()) TakeBackCancel();
+}
+
+void Connection::TakeBackCancel() noexcept {
+  // The engine keeps a cancel that found nothing running for the next
+  // call; switching cancels off and on again drops it.
+  std::lock_guard lock(attachmentMutex_);
+  try {
+    Status status;
+    if (IAttachment* attachment = attachment_.get()) {
+      attachment->cancelOperation(&status, fb_cancel_disable);
+      attachment->cancelOperation(&status, fb_cancel_enable);
+    }
+  } catch (const FbException&) {
+  }
 }
 
 void Connection::Commit() {
@@ -307,7 +349,14 @@ void Connection::Commit() {
   try {
     const Committing committing(committing_);
     Status status;
-    transaction_.End([&](ITransaction* t) { t->commit(&status); });
+    try {
+      transaction_.End([&](ITransaction* t) { t->commit(&status); });
+    } catch (const FbException& e) {
+      // A cancel meant for a statement is never meant for a commit: the
+      // transaction is still open, and the commit goes once more.
+      if (!HasCode(e.getStatus(), isc_cancelled)) throw;
+      transaction_.End([&](ITransaction* t) { t->commit(&status); });
+    }
     ++stats_.commits;
   } catch (const FbException& e) {
     // A commit that fails leaves nothing half done: roll back explicitly.
@@ -320,6 +369,7 @@ void Connection::StatementDone(bool changedDefinitions) {
   // A change of definitions is committed for good at once and forgets the
   // prepared statements; outside a unit of work every statement is.
   if (changedDefinitions) statements_.clear();
+  if (holdDefinitions_) return;
   if (changedDefinitions || !inWork_) Commit();
 }
 
@@ -413,9 +463,7 @@ void Connection::Abandon() {
   statements_.clear();
   transaction_.reset();
   ExchangeAttachment({}).reset();
-  inWork_ = false;
-  savepointDue_ = false;
-  savepointPassed_ = false;
+  EndUnit();
 }
 
 void Connection::Reconnect() {
@@ -433,34 +481,38 @@ void Connection::Query(std::string_view text, const Params& params,
           PreparedStatement& statement = Prepare(text);
           ++stats_.reads;
           onColumns(statement.ColumnNames());
-          Guarded([&] { stats_.rowsFetched += statement.Query(attachment_.get(), tra, params, onRow, maxRows); });
+          std::size_t rows = 0;
+          bool whole = true;
+          Guarded([&] { whole = statement.Query(attachment_.get(), tra, params, onRow, maxRows, fetchStop_, rows); });
+          stats_.rowsFetched += rows;
+          if (!whole) throw CancelledError("The query was stopped between its rows");
         },
         [] { return false; });
     if (!inWork_) Commit();
   });
 }
 
-void Connection::BeginWork(int lockWaitSeconds) {
-  Commit();  // nothing of before belongs to the work
+void Connection::EndUnit() noexcept {
+  inWork_ = false;
   savepointDue_ = false;
   savepointPassed_ = false;
+  lockWaitSeconds_ = 0;
+}
+
+void Connection::BeginWork(int lockWaitSeconds) {
+  Commit();  // nothing of before belongs to the work
+  EndUnit();
   inWork_ = true;
   lockWaitSeconds_ = lockWaitSeconds;
 }
 
 void Connection::CommitWork() {
-  inWork_ = false;
-  savepointDue_ = false;
-  savepointPassed_ = false;
-  lockWaitSeconds_ = 0;
+  EndUnit();
   Commit();
 }
 
 void Connection::RollbackWork() noexcept {
-  inWork_ = false;
-  savepointDue_ = false;
-  savepointPassed_ = false;
-  lockWaitSeconds_ = 0;
+  EndUnit();
   EndStatementTransaction();
 }
 
@@ -491,15 +543,50 @@ void Connection::RollbackToSavepoint() {
   Execute("ROLLBACK TO SAVEPOINT AVGCOST_UNIT", {});
 }
 
+void Connection::ExecuteDefinitions(const std::vector<std::string>& texts) {
+  if (inWork_) throw std::logic_error("ExecuteDefinitions inside a unit of work");
+  Commit();  // nothing of before belongs to them
+  struct Hold {
+    bool& flag;
+    explicit Hold(bool& f) : flag(f) { flag = true; }
+    ~Hold() { flag = false; }
+  };
+  {
+    const Hold hold(holdDefinitions_);
+    try {
+      for (const std::string& text : texts) {
+        FaultPoint("before " + DefinitionHead(text));
+        Execute(text, {});
+      }
+    } catch (...) {
+      DropTransaction(false);  // none of them stands
+      throw;
+    }
+  }
+  if (!texts.empty()) FaultPoint("commit after " + DefinitionHead(texts.front()));
+  Commit();
+}
+
 void Connection::Checkpoint() { Commit(); }
+
+Connection::CancelShield::CancelShield(Connection& connection) : connection_(connection) {
+  std::lock_guard lock(connection_.cancelMutex_);
+  ++connection_.shields_;
+}
+
+Connection::CancelShield::~CancelShield() {
+  std::lock_guard lock(connection_.cancelMutex_);
+  --connection_.shields_;
+}
 
 bool Connection::CancelRunningStatement(std::chrono::milliseconds minAge) {
   // Only a statement that is in the engine now, and has been for a while:
   // a cancel with nothing running would hit whichever call comes next (a
   // commit, say), and one that meets the end of a short statement can
   // leave a server's protocol waiting.
+  std::lock_guard statementLock(cancelMutex_);
   const std::uint64_t serial = statementSerial_.load();
-  if (!busy_.load() || InEngineFor() < minAge || cancelledSerial_.load() == serial) return false;
+  if (shields_ > 0 || !busy_.load() || InEngineFor() < minAge || cancelledSerial_.load() == serial) return false;
   cancelledSerial_.store(serial);
   std::lock_guard lock(attachmentMutex_);
   try {
@@ -511,8 +598,9 @@ bool Connection::CancelRunningStatement(std::chrono::milliseconds minAge) {
 }
 
 bool Connection::AbortAttachment(std::chrono::milliseconds minAge) {
+  std::lock_guard statementLock(cancelMutex_);
   std::lock_guard lock(attachmentMutex_);
-  if (!attachment_ || !busy_.load() || committing_.load() || InEngineFor() < minAge) return false;
+  if (shields_ > 0 || !attachment_ || !busy_.load() || committing_.load() || InEngineFor() < minAge) return false;
   aborted_.store(true);
   try {
     Status status;

@@ -94,6 +94,11 @@ class Connection {
   // Savepoint() or unit of work. When it fails, the savepoint is still due.
   void ExecuteLastOfUnit(std::string_view text, const Params& params);
 
+  // Runs definition statements (CREATE, DROP, GRANT) in one transaction,
+  // committed once at the end: they all stand, or none does (a failure
+  // rolls every one back and is raised). Not inside a unit of work.
+  void ExecuteDefinitions(const std::vector<std::string>& texts);
+
   // Commits whatever is open, for good. Outside a work unit nothing stays
   // open anyway; this is for callers that read the monitoring tables.
   void Checkpoint();
@@ -105,8 +110,10 @@ class Connection {
 
   // Cancels the statement running on another thread, if one runs and has
   // been in the engine for `minAge` at least, once; the statement ends
-  // with CancelledError. True when a cancel was sent. Safe from any thread
-  // but a signal handler.
+  // with CancelledError. True when a cancel was sent. A cancel counts only
+  // for the statement it was sent for: one that reaches the engine after
+  // its statement ended is taken back before the next call. Safe from any
+  // thread but a signal handler.
   bool CancelRunningStatement(std::chrono::milliseconds minAge = std::chrono::milliseconds(0));
   // Drops the attachment from another thread while a statement has been in
   // the engine for `minAge` at least: what runs on it ends as a lost
@@ -116,6 +123,25 @@ class Connection {
   // True when this connection itself dropped its attachment (AbortAttachment):
   // the lost connection that follows was asked for. Cleared by Open.
   bool AbortedByUs() const { return aborted_.load(); }
+
+  // While one stands, no cancel or abort from another thread reaches this
+  // connection: for steps that must end whole once begun (a group's commit
+  // mark and its commit).
+  class CancelShield {
+   public:
+    explicit CancelShield(Connection& connection);
+    ~CancelShield();
+    CancelShield(const CancelShield&) = delete;
+    CancelShield& operator=(const CancelShield&) = delete;
+
+   private:
+    Connection& connection_;
+  };
+
+  // Looked at between the rows a query fetches: once it answers true the
+  // query ends with CancelledError, so a long read ends at its next rows,
+  // not at its last. None by default.
+  void SetFetchStop(std::function<bool()> stop) { fetchStop_ = std::move(stop); }
 
   const ConnectionStats& Stats() const { return stats_; }
   // The page cache asked for when the database was opened (none through a
@@ -129,6 +155,8 @@ class Connection {
  private:
   [[noreturn]] void Failed(const Firebird::FbException& e);
   void Abandon();
+  // Forgets the unit of work's state (not its transaction).
+  void EndUnit() noexcept;
   PreparedStatement& Prepare(std::string_view text);
   template <class Fn>
   void InStatement(std::string_view text, Fn fn);
@@ -158,9 +186,18 @@ class Connection {
   ConnectionStats stats_;
   PageCacheChoice pageCache_;
   bool inWork_ = false;
+  bool holdDefinitions_ = false;  // ExecuteDefinitions: one commit at the end
   bool savepointDue_ = false;     // Savepoint() asked, not yet taken
   bool savepointPassed_ = false;  // a unit's last write stood without it
   int lockWaitSeconds_ = 0;
+  // Takes back a cancel that reached the engine after its statement ended.
+  void TakeBackCancel() noexcept;
+
+  std::function<bool()> fetchStop_;
+  // A statement's start and end, and a cancel's look and send, each whole
+  // under this mutex: a cancel is sent only while its statement is busy.
+  std::mutex cancelMutex_;
+  int shields_ = 0;  // under cancelMutex_
   // A statement in the engine right now, for a cancel from another thread.
   std::atomic<bool> busy_{false};
   std::atomic<bool> committing_{false};

@@ -116,3 +116,15 @@ std::string StatementContext(std::string_view text) {
 }
 
 }  // namespace avgcost
+
+namespace avgcost {
+
+bool DbError::ReadOnlyDatabase() const { return codes_.gds == isc_read_only_database; }
+
+std::string ReadOnlyDatabaseText(const std::string& database) {
+  return "The database " + database +
+         " is read-only (an administrator set it so, e.g. gfix -mode read_only): a reset writes costs and cannot run "
+         "on it. Nothing was changed. An administrator makes it writable again with gfix -mode read_write.";
+}
+
+}  // namespace avgcost

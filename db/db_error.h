@@ -62,6 +62,8 @@ class DbError : public std::runtime_error {
   void AddStep(std::string step);
   // The write step that was refused; empty for any other error.
   std::string_view RefusedStep() const;
+  // The database is set read-only (gfix -mode read_only): no write can pass.
+  bool ReadOnlyDatabase() const;
 
  private:
   void Compose();
@@ -73,6 +75,9 @@ class DbError : public std::runtime_error {
   std::string reason_;
   std::string full_;
 };
+
+// What a run says on a database set read-only, whatever it tried to write.
+std::string ReadOnlyDatabaseText(const std::string& database);
 
 // Between a refusal's lead (step and reason) and its details (statement,
 // the database's whole message, codes).

@@ -145,6 +145,9 @@ FbCodes CodesOf(const IStatus* status) {
   const ISC_STATUS* v = Vector(status);
   FbCodes codes;
   if (v[0] == isc_arg_gds) codes.gds = static_cast<long>(v[1]);
+  // A read-only database hides behind a general "Dynamic SQL Error" of a
+  // definition: its own code is the one that says what to do.
+  if (HasCode(status, isc_read_only_database)) codes.gds = isc_read_only_database;
   FB_SQLSTATE_STRING state{};
   fb_sqlstate(state, v);
   codes.sqlState = state;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/db_error.h"
+#include "db/own_table.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -49,34 +50,53 @@ std::map<std::string, ColumnShape> ReadColumnShapes(StatementRunner& runner, con
 }
 
 std::map<std::string, ColumnShape> TempDayAvgShapes() {
-  // As the CREATE TABLE below makes it.
+  // As TempDayAvgTable makes it.
   const std::string table = contract::kDayAvgTable;
   return {{table + ".PROD_ID", {37, 0, 20, 1}}, {table + ".CHG_DATE", {37, 0, 10, 1}}, {table + ".AVG_COST", {27}}};
 }
 
+const OwnTable& TempDayAvgTable() {
+  static const OwnTable table = [] {
+    const std::string name = contract::kDayAvgTable;
+    OwnTable t;
+    t.name = name;
+    t.columns = {"PROD_ID", "CHG_DATE", "AVG_COST"};
+    // As TempDayAvgShapes says.
+    t.create = "CREATE TABLE " + name + " (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)";
+    // Each product reads and writes its own days: without an index that
+    // scans the whole table, and a run slows down as the table fills.
+    t.indexName = contract::kDayAvgIndex;
+    t.createIndex = "CREATE INDEX " + t.indexName + " ON " + name + " (PROD_ID, CHG_DATE)";
+    return t;
+  }();
+  return table;
+}
+
 void EnsureTempDayAvg(StatementRunner& runner) {
-  const std::string table = contract::kDayAvgTable;
-  if (!TableExists(runner, table)) {
-    try {
-      runner.Execute({"CREATE TABLE " + table + " (", "  PROD_ID VARCHAR(20) , ", "  CHG_DATE VARCHAR(10), ",
-                      "  AVG_COST DOUBLE PRECISION ", ")"});
-    } catch (const DbError& e) {
-      if (e.Category() == ErrorCategory::ConnectionLost) throw;
-      // Said as what it is, with what an administrator does once; the
-      // database's own words name the right that is missing.
-      throw DbError("The work table " + table + " of daily average costs does not exist and cannot be made by " +
-                        "this database user: " + std::string(e.Message()) +
-                        "\nAn administrator (SYSDBA or the database owner) must create it once, or let this user "
-                        "create tables (GRANT CREATE TABLE TO USER name):\n  CREATE TABLE " +
-                        table + " (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION);\n  " +
-                        "GRANT ALL ON " + table + " TO PUBLIC;",
-                    e.Category(), {e.GdsCode(), e.SqlState()});
-    }
+  const OwnTable& table = TempDayAvgTable();
+  OwnTableState found = OwnTableState::Whole;
+  try {
+    found = InspectOwnTable(runner.GetConnection(), table);
+    if (found != OwnTableState::Whole) EnsureOwnTable(runner.GetConnection(), table);
+  } catch (const DbError& e) {
+    if (e.Category() == ErrorCategory::ConnectionLost || found == OwnTableState::Whole) throw;
+    if (e.ReadOnlyDatabase())
+      throw DbError(ReadOnlyDatabaseText(runner.GetConnection().Settings().database), e.Category(),
+                    {e.GdsCode(), e.SqlState()});
+    // Said as what it is, with what an administrator does once; the
+    // database's own words name the right that is missing.
+    const std::string what = found == OwnTableState::Missing ? " does not exist and cannot be made by "
+                             : found == OwnTableState::IndexMissing
+                                 ? " has no index " + table.indexName + ", which cannot be made by "
+                                 : " was left half made by an interrupted run and cannot be made again by ";
+    throw DbError("The work table " + table.name + " of daily average costs" + what +
+                      "this database user: " + std::string(e.Message()) +
+                      "\nAn administrator (SYSDBA or the database owner) must create it once, or let this user "
+                      "create tables (GRANT CREATE TABLE TO USER name):\n  " +
+                      (found == OwnTableState::Missing ? "" : "DROP TABLE " + table.name + ";\n  ") + table.create +
+                      ";\n  " + table.createIndex + ";\n  GRANT ALL ON " + table.name + " TO PUBLIC;",
+                  e.Category(), {e.GdsCode(), e.SqlState()});
   }
-  // Each product reads and writes its own days: without an index that
-  // scans the whole table, and a run slows down as the table fills.
-  if (IndexMissing(runner, contract::kDayAvgIndex))
-    runner.Execute({std::string("CREATE INDEX ") + contract::kDayAvgIndex + " ON " + table + " (PROD_ID, CHG_DATE)"});
 }
 
 void PrepareTempDayAvg(StatementRunner& runner) {

@@ -90,7 +90,11 @@ std::string CostReport::OutcomeText(ProductOutcome outcome) {
   return {};
 }
 
-std::string CostReport::SummaryText(const CostReportSummary& s) {
+std::string CostReport::SummaryText(const CostReportSummary& s, bool preview) {
+  if (preview)
+    return "preview, nothing written: would reset " + std::to_string(s.reset) + ", failed " + std::to_string(s.failed) +
+           ", would change by more than 1 %: " + std::to_string(s.changedOverOnePercent) +
+           ", stock value change if written: " + Number(s.totalValueChange);
   return "reset " + std::to_string(s.reset) + ", failed " + std::to_string(s.failed) +
          ", changed by more than 1 %: " + std::to_string(s.changedOverOnePercent) +
          ", total stock value change: " + Number(s.totalValueChange);

@@ -61,8 +61,9 @@ class CostReport final : public RunObserver {
   void WriteCsv(std::ostream& out) const;
 
   static std::string OutcomeText(ProductOutcome outcome);
-  // "reset 12, failed 1, changed by more than 1 %: 4, total stock value change: -15.5"
-  static std::string SummaryText(const CostReportSummary& summary);
+  // "reset 12, failed 1, changed by more than 1 %: 4, total stock value change: -15.5";
+  // a preview's in the words of what a run would do.
+  static std::string SummaryText(const CostReportSummary& summary, bool preview = false);
 
  private:
   std::vector<CostReportRow> rows_;

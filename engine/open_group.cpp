@@ -1,6 +1,7 @@
 #include "engine/open_group.h"
 
 #include "db/db_error.h"
+#include "process/opening_stop.h"
 
 namespace avgcost {
 
@@ -84,6 +85,8 @@ void OpenGroup::Commit(bool last) {
   }
   bool sent = false;
   try {
+    // The mark and the commit are one step: a stop cancels neither.
+    const Connection::CancelShield shield(connection_);
     if (lines_.HasDone()) {
       if (mark_) mark_->Write();
       out_.Committing(lines_.DoneCount());
@@ -111,6 +114,9 @@ void OpenGroup::Commit(bool last) {
     }
     throw;
   } catch (const std::exception& e) {
+    // What failed before the commit was asked for leaves the unit of work
+    // open: it is undone here, or the next unit's start would commit it.
+    if (!sent) connection_.RollbackWork();
     FailDone(std::string("The commit failed, nothing of these products was kept: ") + e.what(), false);
   }
   if (!last) connection_.BeginWork(lockWaitSeconds_);
@@ -152,6 +158,9 @@ void OpenGroup::Lost(const std::string& cause, bool connectionLost, ProductResul
 }
 
 void OpenGroup::Kept() {
+  RunWritten& written = WrittenByTheRun();
+  written.productsKept += lines_.DoneCount();
+  written.wrote.store(true);
   lines_.Committed();
   keptDays_.insert(groupDays_.begin(), groupDays_.end());
   if (onKept_) onKept_(groupDays_);

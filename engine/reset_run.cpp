@@ -18,6 +18,7 @@
 #include "engine/server_cache_note.h"
 #include "engine/standard_cost_pass.h"
 #include "engine/stop_watch.h"
+#include "process/opening_stop.h"
 #include "settings/big5.h"
 #include "settings/text.h"
 
@@ -78,6 +79,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
   RunSummary summary;
   triggersLeftOff_.clear();
   keptDays_.clear();
+  if (!options.preview) WrittenByTheRun().Clear();
   auto stoppedBeforeTheLoop = [&] {
     summary.end = RunEnd::Stopped;
     observer_.InfoLine("stopped before the first product");
@@ -92,9 +94,16 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
     std::lock_guard lock(watchMutex_);
     watch_ = &watch;
   }
+  // A stop asked for while the watch was being set up found no watch to
+  // wake: it is looked at again now that there is one.
+  if (stopRequested_.load()) watch.Wake();
+  // A long read ends at its next rows once a stop is asked for; a clean-up
+  // reads to its end.
+  connection_.SetFetchStop([this] { return stopRequested_.load() && !uncancellable_.load(); });
   struct Unwatch {
     ResetRun& run;
     ~Unwatch() {
+      run.connection_.SetFetchStop({});
       std::lock_guard lock(run.watchMutex_);
       run.watch_ = nullptr;
     }
@@ -183,6 +192,8 @@ void ResetRun::SuspendTriggersAndSelect(const ResetOptions& options, const Big5T
       observer_.PreparationStarted(started);
     };
     triggersOff_ = true;
+    WrittenByTheRun().triggersOff.store(true);
+    WrittenByTheRun().wrote.store(true);
     step(PreparationStep::SwitchTriggersOff);
     others_->TriggersOff();
     TriggerSuspension::Suspend(runner_);
@@ -447,6 +458,9 @@ void ResetRun::WalkProduct(const ResetOptions& options, bool trace, const Big5Te
   beforeWrites(ledger_.RowCount());
   const double finalAvg = SetFinalAverage(writes_, walk.State().Avg());
   ApplyWrites(id, writes_, result);
+  // A large product's commit takes a while and cannot be cut short: one
+  // that a stop met during its writes is undone instead.
+  if (ledger_.RowCount() >= kLargeProductRows && stopRequested_.load()) throw StopInsideProduct{};
   lines.MarkFinishing();
   FinishProduct(lines, id, finalAvg);
   result.newAvg = finalAvg;
@@ -531,6 +545,7 @@ void ResetRun::ResumeTriggers() {
     }
   }
   triggersOff_ = false;
+  WrittenByTheRun().triggersOff.store(false);
   SayWhatOthersWrote();
 }
 
@@ -558,6 +573,7 @@ void ResetRun::SayTriggersLeftOff() {
     const std::vector<std::string> off = InactiveStockTriggers(connection_);
     if (off.empty()) {
       triggersOff_ = false;
+      WrittenByTheRun().triggersOff.store(false);
       return;
     }
     std::string names;

@@ -6,6 +6,7 @@
 
 #include "db/db_error.h"
 #include "db/maintenance.h"
+#include "db/own_table.h"
 #include "engine/calendar.h"
 #include "engine/run_busy_error.h"
 #include "engine/run_error.h"
@@ -21,7 +22,13 @@ const std::string kCreateLockTable =
     "CREATE TABLE " + kLockTable + " (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))";
 const std::string kInsertLockRow = "INSERT INTO " + kLockTable + " (ID) VALUES (1)";
 const std::string kInsertSecondLockRow = "INSERT INTO " + kLockTable + " (ID) VALUES (2)";
+// Every user of the database must be able to take the lock.
 const std::string kGrantLockTable = "GRANT ALL ON " + kLockTable + " TO PUBLIC";
+
+const OwnTable& LockTable() {
+  static const OwnTable table{kLockTable, {"ID", "HOLDER"}, kCreateLockTable, {}, {}, true, {kGrantLockTable}};
+  return table;
+}
 
 std::string Refusal(const std::string& other) {
   return "Another average cost reset is running on this database" + (other.empty() ? "" : " (" + other + ")") +
@@ -80,13 +87,12 @@ void MakeUnlessPresent(Present present, Make make) {
 }  // namespace
 
 void RunGuard::MakeLockRows() {
-  StatementRunner runner(rows_[0]);
-  MakeUnlessPresent([&] { return TableExists(runner, kLockTable); },
-                    [&] {
-                      runner.Execute({kCreateLockTable});
-                      // Every user of the database must be able to take the lock.
-                      runner.Execute({kGrantLockTable});
-                    });
+  Connection& lock = rows_[0];
+  StatementRunner runner(lock);
+  // The table with its key and grant in one transaction; one an
+  // interrupted making left half made is made again.
+  MakeUnlessPresent([&] { return InspectOwnTable(lock, LockTable()) == OwnTableState::Whole; },
+                    [&] { EnsureOwnTable(lock, LockTable()); });
   for (const std::string* insert : {&kInsertLockRow, &kInsertSecondLockRow}) {
     const std::string id = insert == &kInsertLockRow ? "1" : "2";
     MakeUnlessPresent(
@@ -138,6 +144,7 @@ bool RunGuard::TryClaim() {
     throw;
   } catch (const DbError& e) {
     for (Connection& connection : rows_) connection.RollbackWork();
+    if (e.ReadOnlyDatabase()) throw RunError(ReadOnlyDatabaseText(rows_[0].Settings().database));
     throw RunError(TableProblem(rows_[0].Settings().userName, e.what()));
   }
   claimed_ = true;

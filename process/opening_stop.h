@@ -7,8 +7,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -21,8 +23,39 @@ namespace avgcost {
 
 inline constexpr int kExitStoppedWhileOpening = 130;
 
+// What the run of this process has written so far. An opening can also
+// come in the middle of a run (a reconnection after a lost connection):
+// a program that ends there says what was kept, not that nothing was.
+struct RunWritten {
+  std::atomic<bool> wrote{false};  // the run has changed the database
+  std::atomic<std::size_t> productsKept{0};
+  std::atomic<bool> triggersOff{false};
+  void Clear() {
+    wrote.store(false);
+    productsKept.store(0);
+    triggersOff.store(false);
+  }
+};
+inline RunWritten& WrittenByTheRun() {
+  static RunWritten written;
+  return written;
+}
+
+inline std::string StoppedWhileOpeningLine(const std::string& database, const RunWritten& written) {
+  if (!written.wrote.load()) return "Stopped while the database " + database + " was opening; nothing was changed.";
+  std::string line = "Stopped while the database " + database + " was being opened again in the middle of the run: " +
+                     std::to_string(written.productsKept.load()) +
+                     " products were committed before and keep their new costs; the others keep their old ones.";
+  if (written.triggersOff.load())
+    line +=
+        " The stock triggers are still switched off; the next run, or the next start of either program, "
+        "switches them on again.";
+  return line + " Run the reset again to finish it.";
+}
+
 inline void StoppedWhileOpening(const std::string& database) {
-  std::fprintf(stderr, "Stopped while the database %s was opening; nothing was changed.\n", database.c_str());
+  const std::string line = StoppedWhileOpeningLine(database, WrittenByTheRun()) + "\n";
+  std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
   _exit(kExitStoppedWhileOpening);
 }

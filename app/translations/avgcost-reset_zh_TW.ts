@@ -128,8 +128,20 @@
         <translation>另存成本變動</translation>
     </message>
     <message>
-        <source>preview, nothing written: </source>
-        <translation>預覽，未寫入任何資料: </translation>
+        <source>preview, not written</source>
+        <translation>預覽，未寫入</translation>
+    </message>
+    <message>
+        <source>preview, nothing written: would reset %1, failed %2, would change by more than 1 %: %3, stock value change if written: %4</source>
+        <translation>預覽，未寫入任何資料：可重置 %1 項，失敗 %2 項，成本將變動超過 1% 者 %3 項，寫入後庫存金額變動合計 %4</translation>
+    </message>
+    <message>
+        <source>Only the products that need attention for this reason</source>
+        <translation>只列出因此原因需注意的商品</translation>
+    </message>
+    <message>
+        <source>every reason (%1)</source>
+        <translation>所有原因 (%1)</translation>
     </message>
 </context>
 <context>
@@ -339,6 +351,22 @@ The details name the statement it refused.</source>
         <source>The run was stopped: %1 products were reset and keep their new cost, %2 kept their old cost. No run record was written. Run a full reset (without a specified date) to bring every product's cost up to date.</source>
         <translation>重置已停止：%1 件商品已重置並保留新成本，%2 件商品仍是原成本。未寫入執行紀錄。請再執行一次全部重置（不指定日期），使所有商品的成本更新。</translation>
     </message>
+    <message>
+        <source>%1: calculated (preview, nothing is written)</source>
+        <translation>%1：已計算（預覽，不寫入）</translation>
+    </message>
+    <message>
+        <source>%1 previewing..</source>
+        <translation>%1預覽中..</translation>
+    </message>
+    <message>
+        <source>%1 preview OK..%2</source>
+        <translation>%1預覽OK..%2</translation>
+    </message>
+    <message>
+        <source>Preview ended: %1, %2 of %3 products calculated, %4 failed, nothing written, in %5</source>
+        <translation>預覽結束：%1，已計算 %2 / %3 件商品，失敗 %4 件，未寫入任何資料，耗時 %5</translation>
+    </message>
 </context>
 <context>
     <name>avgcost::ProductCostChart</name>
@@ -382,10 +410,6 @@ average cost %6</source>
 <context>
     <name>avgcost::ProgressCaption</name>
     <message>
-        <source>%1 about %2</source>
-        <translation>%1 約 %2</translation>
-    </message>
-    <message>
         <source>%1 / %2 products  estimating...  spent %3</source>
         <translation>%1 / %2 件商品  計算中...  已用 %3</translation>
     </message>
@@ -396,6 +420,50 @@ average cost %6</source>
     <message>
         <source>%1 / %2 products  done in %3</source>
         <translation>%1 / %2 件商品  完成，耗時 %3</translation>
+    </message>
+    <message>
+        <source>preparing: %1 %2  spent %3</source>
+        <translation>準備中：%1 %2  已用 %3</translation>
+    </message>
+    <message>
+        <source>%1 / %2 products  writing %3 to the database %4  spent %5</source>
+        <translation>%1 / %2 件商品  寫入資料庫 %3 件 %4  已用 %5</translation>
+    </message>
+    <message>
+        <source>%1 / %2 products  writing %3 to the database %4  left %5  spent %6</source>
+        <translation>%1 / %2 件商品  寫入資料庫 %3 件 %4  剩餘 %5  已用 %6</translation>
+    </message>
+    <message>
+        <source>finishing... %1  spent %2</source>
+        <translation>收尾... %1  已用 %2</translation>
+    </message>
+    <message>
+        <source>finishing... %1  left about %2  spent %3</source>
+        <translation>收尾... %1  剩餘約 %2  已用 %3</translation>
+    </message>
+    <message>
+        <source>stopping: cancelling %1 %2</source>
+        <translation>停止中：取消 %1 %2</translation>
+    </message>
+    <message>
+        <source>stopping: undoing the product in flight %1</source>
+        <translation>停止中：復原處理中的商品 %1</translation>
+    </message>
+    <message>
+        <source>stopping: writing the %1 products calculated before the stop %2</source>
+        <translation>停止中：寫入停止前已計算的 %1 件商品 %2</translation>
+    </message>
+    <message>
+        <source>stopping: writing the %1 products calculated before the stop %2  left about %3</source>
+        <translation>停止中：寫入停止前已計算的 %1 件商品 %2  剩餘約 %3</translation>
+    </message>
+    <message>
+        <source>stopping: finishing... %1</source>
+        <translation>停止中：收尾... %1</translation>
+    </message>
+    <message>
+        <source>stopping: finishing... %1  left about %2</source>
+        <translation>停止中：收尾... %1  剩餘約 %2</translation>
     </message>
 </context>
 <context>
@@ -449,10 +517,6 @@ average cost %6</source>
         <translation>準備中...</translation>
     </message>
     <message>
-        <source>stopping...</source>
-        <translation>停止中...</translation>
-    </message>
-    <message>
         <source>stopped</source>
         <translation>已停止</translation>
     </message>
@@ -481,16 +545,8 @@ average cost %6</source>
         <translation>停止重置：處理中的商品還原，之前的商品保留新成本。</translation>
     </message>
     <message>
-        <source>writing to the database...</source>
-        <translation>寫入資料庫...</translation>
-    </message>
-    <message>
         <source>Stops the run: the products being written are undone, the products before them keep their new cost.</source>
         <translation>停止重置：寫入中的商品還原，之前的商品保留新成本。</translation>
-    </message>
-    <message>
-        <source>finishing...</source>
-        <translation>收尾...</translation>
     </message>
     <message>
         <source>The closing steps always run to their end; nothing is left to stop.</source>
@@ -515,6 +571,34 @@ average cost %6</source>
     <message>
         <source>&amp;Logs folder</source>
         <translation>記錄資料夾(&amp;L)</translation>
+    </message>
+    <message>
+        <source>preview: %1</source>
+        <translation>預覽：%1</translation>
+    </message>
+    <message>
+        <source>preparing</source>
+        <translation>準備中</translation>
+    </message>
+    <message>
+        <source>every product</source>
+        <translation>全部商品</translation>
+    </message>
+    <message>
+        <source>One product's id, exactly as stored: only that product is reset, and its ledger walk is drawn. Empty: the products the date and the condition select.</source>
+        <translation>單一商品的編號（與資料庫中完全相同）：只重置該商品，並畫出它的帳列走勢。空白：依日期與條件選取商品。</translation>
+    </message>
+    <message>
+        <source>Pro&amp;duct:</source>
+        <translation>商品(&amp;D)：</translation>
+    </message>
+    <message>
+        <source>Only the products bought or returned (or changed) since this day; Alt+T</source>
+        <translation>只重置此日以後有進退貨（或異動）的商品；Alt+T</translation>
+    </message>
+    <message>
+        <source>The cost changes were saved to %1</source>
+        <translation>成本變動已存到 %1</translation>
     </message>
 </context>
 <context>

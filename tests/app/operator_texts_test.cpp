@@ -64,6 +64,19 @@ struct LineCase {
   const char* english;
 };
 
+// Each case as `say` words it under zh_TW and under English.
+template <std::size_t N>
+void ExpectSaid(const LineCase (&cases)[N], QString (*say)(const QString&)) {
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const bool chinese = locale.language() == QLocale::Chinese;
+    for (const auto& c : cases) EXPECT_EQ(say(QString::fromUtf8(c.engine)).toStdString(), chinese ? c.chinese : c.english);
+  }
+  QLocale::setDefault(saved);
+}
+
 TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
   const LineCase cases[] = {
       {"停用庫存觸發程序... (switching the stock triggers off)", "停用庫存觸發程序...",
@@ -75,15 +88,18 @@ TEST(OperatorTexts, TheEnginesLinesSpeakTheLocalesLanguage) {
        "庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)",
        "庫存觸發程序未能重新啟用 (the stock trigger POS_SUBUPDATE is still switched off)"},
   };
-  const QLocale saved;
-  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
-    QLocale::setDefault(locale);
-    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
-    const bool chinese = locale.language() == QLocale::Chinese;
-    for (const auto& c : cases)
-      EXPECT_EQ(OperatorLine(QString::fromUtf8(c.engine)).toStdString(), chinese ? c.chinese : c.english);
-  }
-  QLocale::setDefault(saved);
+  ExpectSaid(cases, OperatorLine);
+}
+
+// A preview's product lines never say reset; its other lines pass.
+TEST(OperatorTexts, APreviewsProductLinesSayPreview) {
+  const LineCase cases[] = {
+      {"P1重置中..", "P1預覽中..", "P1 previewing.."},
+      {"P1重置OK..5.125", "P1預覽OK..5.125", "P1 preview OK..5.125"},
+      {"STEP6..ok", "STEP6..ok", "STEP6..ok"},
+      {"重置OK..", "重置OK..", "重置OK.."},  // no product named: not a product's line
+  };
+  ExpectSaid(cases, PreviewLine);
 }
 
 // A failed product's cause: the refused step in the operator's words and

@@ -42,12 +42,13 @@ TEST(Translation, TheCostSummarySpeaksTheLocalesLanguageWithGroupedNumbers) {
       {QLocale(QLocale::Chinese, QLocale::Taiwan), false,
        "重置 4,478 項，失敗 2 項，成本變動超過 1% 者 31 項，庫存金額變動合計 -15,230.50"},
       {QLocale(QLocale::Chinese, QLocale::Taiwan), true,
-       "預覽，未寫入任何資料: 重置 4,478 項，失敗 2 項，成本變動超過 1% 者 31 項，庫存金額變動合計 -15,230.50"},
+       "預覽，未寫入任何資料：可重置 4,478 項，失敗 2 項，成本將變動超過 1% 者 31 項，寫入後庫存金額變動合計 "
+       "-15,230.50"},
       {QLocale(QLocale::English, QLocale::UnitedStates), false,
        "reset 4,478, failed 2, changed by more than 1 %: 31, total stock value change: -15,230.50"},
       {QLocale(QLocale::German, QLocale::Germany), true,
-       "preview, nothing written: reset 4.478, failed 2, changed by more than 1 %: 31, total stock value change: "
-       "-15.230,50"},
+       "preview, nothing written: would reset 4.478, failed 2, would change by more than 1 %: 31, stock value change "
+       "if written: -15.230,50"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale.name().toStdString());

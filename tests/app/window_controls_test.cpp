@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -243,6 +244,24 @@ TEST_F(WindowControls, F1TogglesTheHistoryOptionWhateverModifiersAreHeld) {
   // Ticked while hidden (a scripted run), it comes into view.
   history->setChecked(true);
   EXPECT_TRUE(history->isVisible());
+}
+
+// The product box says what it is for: a label that reaches it by key, a
+// placeholder and a tooltip; Alt+T works the specified date's box.
+TEST_F(WindowControls, TheProductBoxIsLabelledAndTheDateHasAKey) {
+  Show();
+  auto* edit = Find<QLineEdit>("Edit1");
+  auto* label = Find<QLabel>("ProductLabel");
+  EXPECT_EQ(label->buddy(), edit);
+  EXPECT_FALSE(QKeySequence::mnemonic(label->text()).isEmpty());
+  EXPECT_FALSE(edit->placeholderText().isEmpty());
+  EXPECT_FALSE(edit->toolTip().isEmpty());
+  for (const char* other : {"CheckBox2", "MaskEdit1", "RadioGroup1", "CheckBoxPreview"})
+    EXPECT_FALSE(label->geometry().intersects(Find<QWidget>(other)->geometry())) << other;
+  auto* date = Find<QCheckBox>("CheckBox2");
+  const bool before = date->isChecked();
+  QTest::keyClick(Window().windowHandle(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_NE(date->isChecked(), before);
 }
 
 TEST_F(WindowControls, KeyboardOrderOfTheOptionsThenTheButtons) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -108,8 +109,36 @@ TEST_F(WindowCostChanges, APreviewWritesNothingButReportsTheChanges) {
   ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
   EXPECT_EQ(db_->Number("SELECT SUM(AVG_COST) FROM PRODUCT"), 15);
   EXPECT_EQ(db_->Number("SELECT COUNT(*) FROM CARRY_LIST"), 0);
-  EXPECT_EQ(Find<QTableWidget>("CostTable")->rowCount(), 3);
-  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("preview"));
+  auto* table = Find<QTableWidget>("CostTable");
+  ASSERT_EQ(table->rowCount(), 3);
+  // Every word of it says preview: no line, outcome or summary says reset.
+  const QStringList info = Lines("Memo1");
+  for (const QString& line : info)
+    EXPECT_FALSE(line.contains(QStringLiteral("重置OK")) || line.contains(QStringLiteral("重置中")) ||
+                 line.startsWith(QStringLiteral("Run ended")))
+        << line.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("P00001 preview OK..6"))) << info.join('\n').toStdString();
+  EXPECT_TRUE(info.last().startsWith(QStringLiteral("Preview ended: complete, 3 of 3 products calculated")));
+  for (int r = 0; r < table->rowCount(); ++r)
+    EXPECT_EQ(table->item(r, CostChangeTab::Outcome)->text(), "preview, not written");
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith("preview, nothing written: would reset 3,"))
+      << Find<QLabel>("CostSummary")->text().toStdString();
+  EXPECT_TRUE(Find<QProgressBar>("ProgressBar1")->format().startsWith("preview: "));
+}
+
+// A saved CSV is confirmed in the information log with its path; a later
+// run that selects nothing leaves the report in view.
+TEST_F(WindowCostChanges, ASavedCsvIsConfirmedAndAnEmptyRunKeepsTheReport) {
+  ClickConfirm();
+  auto* table = Find<QTableWidget>("CostTable");
+  ASSERT_EQ(table->rowCount(), 3);
+  const QString path = QString::fromStdString((folder_.Path() / "changes.csv").string());
+  ASSERT_TRUE(Window().findChild<CostChangeTab*>()->SaveCsv(path));
+  EXPECT_EQ(Lines("Memo1").last(), QStringLiteral("The cost changes were saved to ") + path);
+  Find<QLineEdit>("Edit1")->setText(QStringLiteral("NOSUCH"));
+  ClickConfirm();
+  EXPECT_EQ(table->rowCount(), 3);
+  EXPECT_TRUE(Find<QLabel>("CostSummary")->text().startsWith(QStringLiteral("reset 3,")));
 }
 
 TEST_F(WindowCostChanges, ASingleProductRunFillsTheChart) {

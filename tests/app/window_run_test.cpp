@@ -139,8 +139,8 @@ TEST_F(WindowRun, ASelectionOfNothingIsSaidBeforeTheClosingSteps) {
     Find<QLineEdit>("Edit1")->setText(QString::fromUtf8(c.productId));
     ClickConfirm();
     const QStringList tail =
-        c.dated ? QStringList{"STEP6..ok", "成本重置完成...!", Ended(0, 0, 0)}
-                : QStringList{"STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok", Ended(0, 0, 0)};
+        c.dated ? QStringList{"STEP6..ok", Ended(0, 0, 0)}
+                : QStringList{"STEP6..ok", "STEP7..ok", "STEP8..ok", Ended(0, 0, 0)};
     EXPECT_EQ(Info(), (QStringList{c.options} + kPreparation + QStringList{c.said} + tail));
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), QStringLiteral("no product selected"));
   }
@@ -168,7 +168,7 @@ TEST_F(WindowRun, AddProdChoosesTheHiddenButton) {
                                 .replace(QStringLiteral("mode general"),
                                          c.addProd[0] ? QStringLiteral("mode add") : QStringLiteral("mode general"));
     EXPECT_EQ(Info(), (QStringList{options} + kPreparation +
-                       QStringList{kNothingSinceDate, "STEP6..ok", "成本重置完成...!", Ended(0, 0, 0)}));
+                       QStringList{kNothingSinceDate, "STEP6..ok", Ended(0, 0, 0)}));
     EXPECT_FALSE(Find<QWidget>("SpeedButton6")->isVisible());
     EXPECT_FALSE(Find<QWidget>("SpeedButton7")->isVisible());
   }
@@ -219,17 +219,19 @@ TEST_F(WindowRun, ARunReadsTheConnectionSettingsAgainAfterAFailedProbe) {
   EXPECT_TRUE(errors_[1].startsWith(QStringLiteral("The database "))) << errors_[1].toStdString();
   EXPECT_TRUE(errors_[1].contains(QStringLiteral("connections.ini"))) << errors_[1].toStdString();
   EXPECT_TRUE(details_[1].contains(QStringLiteral("SQLSTATE"))) << details_[1].toStdString();
-  EXPECT_EQ(Lines("Memo1"), QStringList{kFullRun});
+  EXPECT_EQ(Lines("Memo1"), QStringList{kSinceDate});
+  // The start-up error is still in the error log after its message box.
+  EXPECT_TRUE(Lines("Memo2").join('\n').startsWith(errors_[0])) << Lines("Memo2").join('\n').toStdString();
   WriteConnections(db_->Path());  // corrected: no restart needed
   ClickConfirm();
   EXPECT_EQ(errors_.size(), 2u) << errors_.back().toStdString();
   EXPECT_FALSE(state->isVisible());
   EXPECT_EQ(Window().windowTitle(), QStringLiteral("平均成本重置作業 - ") +
                                         QString::fromStdString(std::filesystem::path(db_->Path()).filename().string()));
-  // Without the probe the date defaults were never set: a full run.
-  EXPECT_EQ(Info(), (QStringList{kFullRun, kFullRun} + kPreparation +
-                     QStringList{"No product selected: no product is marked as stocked. Nothing was reset.",
-                                 "STEP6..ok", "成本重置完成...!", "STEP7..ok", "STEP8..ok", Ended(0, 0, 0)}));
+  // The date defaults were set without the probe: the run is the dated
+  // one a good probe would have given, not a full run unasked.
+  EXPECT_EQ(Info(), (QStringList{kSinceDate, kSinceDate} + kPreparation +
+                     QStringList{kNothingSinceDate, "STEP6..ok", Ended(0, 0, 0)}));
 }
 
 struct RefusalCase {
@@ -280,9 +282,9 @@ TEST_F(WindowRun, AnEmptySpecifiedDateIsStillADate) {
   ClickConfirm();
   EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
   const QStringList lines = Info();
-  ASSERT_EQ(lines.size(), 8) << lines.join('\n').toStdString();
+  ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString();
   EXPECT_EQ(lines.mid(1, 3), kPreparation);
-  EXPECT_EQ(lines.mid(5), (QStringList{"STEP6..ok", "成本重置完成...!", Ended(0, 0, 0)}));
+  EXPECT_EQ(lines.mid(5), (QStringList{"STEP6..ok", Ended(0, 0, 0)}));
 }
 
 // A product's failure shows its cause under its line, the error tab comes
@@ -377,10 +379,28 @@ TEST_F(WindowRun, AStopInTheLoopSaysWhatItLeftBehind) {
   Start();
   Find<QCheckBox>("CheckBox2")->click();  // a full run
   int steps = 0;
+  // What the bar says from the stop on, at the click and at each of the
+  // run's reports after it: what the stop waits for, with a count and a
+  // time, at once.
+  auto* bar = Find<QProgressBar>("ProgressBar1");
+  QStringList stopping;
   QObject::connect(&Window().Controller(), &RunController::ProgressStep, &Window(), [&] {
-    if (++steps == 2) ClickConfirm();
+    if (++steps != 2) return;
+    ClickConfirm();
+    stopping << bar->text();
   });
+  QObject::connect(&Window().Controller(), &RunController::Committing, &Window(), [&] {
+    if (!stopping.isEmpty()) stopping << bar->text();
+  });
+  QObject::connect(&Window().Controller(), &RunController::ClosingStarted, &Window(),
+                   [&] { stopping << bar->text(); });
   ClickConfirm();
+  ASSERT_GE(stopping.size(), 2);
+  EXPECT_EQ(stopping.first(), QStringLiteral("stopping: undoing the product in flight 0:00"));
+  static const QRegularExpression said(QStringLiteral(
+      "^stopping: (writing the \\d+ products calculated before the stop \\d+:\\d\\d|finishing\\.\\.\\. \\d+:\\d\\d)"));
+  for (const QString& text : stopping.mid(1)) EXPECT_TRUE(said.match(text).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(stopping.last().startsWith(QStringLiteral("stopping: finishing... "))) << stopping.last().toStdString();
   const QStringList lines = Info();
   ASSERT_GE(lines.size(), 3);
   static const QRegularExpression summary(QStringLiteral(
@@ -420,7 +440,7 @@ TEST_F(WindowRun, EnterOnTheFocusedButtonRunsAndEscCloses) {
   Start();
   Find<QToolButton>("SpeedButton1")->setFocus();
   QTest::keyClick(Window().windowHandle(), Qt::Key_Return);
-  EXPECT_EQ(Lines("Memo1").count(QStringLiteral("成本重置完成...!")), 1);
+  EXPECT_EQ(Lines("Memo1").filter(QRegularExpression(QStringLiteral("^Run ended: complete, "))).size(), 1);
   EXPECT_TRUE(Window().isVisible());
 
   QTest::keyClick(Window().windowHandle(), Qt::Key_Escape);

@@ -58,8 +58,9 @@ struct FailureCase {
   bool suiteComplete;
 };
 
-// A failure at creation is shown, skips the rest of the creation and leaves
-// the window usable.
+// A failure at creation is shown, stays in the error log after its message
+// and leaves the window usable; a database not reached still gets the date
+// defaults, so the first click once it is back is no full run unasked.
 TEST_F(WindowSettings, CreationFailuresAreShownAndTheWindowStillOpens) {
   const FailureCase cases[] = {
       {"no Zintova.dat", [this] { std::filesystem::remove(folder_ / "Zintova.dat"); }, "Zintova.dat", false},
@@ -82,13 +83,14 @@ TEST_F(WindowSettings, CreationFailuresAreShownAndTheWindowStillOpens) {
     Show();
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(errors_[0].contains(QString::fromUtf8(c.messageNames))) << errors_[0].toStdString();
+    EXPECT_TRUE(Lines("Memo2").join('\n').startsWith(errors_[0])) << Lines("Memo2").join('\n').toStdString();
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_EQ(Text("MaskEdit1"), QStringLiteral("    /  /  "));
-    EXPECT_FALSE(Checked("CheckBox2"));
+    EXPECT_EQ(Text("MaskEdit1"), c.suiteComplete ? QStringLiteral("2024/02/28") : QStringLiteral("    /  /  "));
+    EXPECT_EQ(Checked("CheckBox2"), c.suiteComplete);
     EXPECT_EQ(Window().Suite().repTitle, c.suiteComplete ? "Demo" : "");
     // Still usable: the options take input.
     Find<QCheckBox>("CheckBox2")->click();
-    EXPECT_TRUE(Checked("CheckBox2"));
+    EXPECT_NE(Checked("CheckBox2"), c.suiteComplete);
   }
 }
 

@@ -156,8 +156,9 @@ TEST_F(BatchTest, UsageErrorsExit64) {
 }
 
 // A clean run says little: the page cache only when asked, and with
-// --quiet nothing but its closing line, so a nightly job mails nobody.
-TEST_F(BatchTest, AQuietRunSaysOnlyItsClosingLine) {
+// --quiet nothing at all, so a nightly job mails nobody and its journal
+// stays empty.
+TEST_F(BatchTest, AQuietRunSaysNothing) {
   struct QuietCase {
     std::vector<std::string> args;
     bool logLines, pageCache;
@@ -169,12 +170,35 @@ TEST_F(BatchTest, AQuietRunSaysOnlyItsClosingLine) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out.find("STEP8..ok") != std::string::npos, c.logLines) << o.out;
     EXPECT_EQ(o.err.find("page cache") != std::string::npos, c.pageCache) << o.err;
-    if (!c.logLines) {
-      EXPECT_EQ(o.out, "");
-      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    }
+    if (!c.logLines) EXPECT_EQ(o.out + o.err, "");
   }
   EXPECT_EQ(Batch({"--quiet", "--verbose"}).status, 64);
+}
+
+// A quiet run that needs a look says so in a few lines: the first failed
+// products with their causes, how many more there are, and its closing
+// line.
+TEST_F(BatchTest, AQuietRunThatNeedsALookWritesAShortSummary) {
+  for (int i = 3; i <= 8; ++i) {
+    const std::string id = "P" + std::to_string(i);
+    store.Product(id, 0, 1);
+    store.Purchase(id, "2024/05/02", "240502-09000" + std::to_string(i) + " 001", 10, 12);
+  }
+  db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
+  db.Exec("CREATE EXCEPTION REFUSED 'refused'");
+  db.Exec("CREATE TRIGGER TEMP_DAYAVG_NO FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN EXCEPTION REFUSED; END");
+  db.Disconnect();
+  const Outcome o = Batch({"--quiet"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.out, "");
+  std::size_t causes = 0;
+  for (std::size_t at = o.err.find("    cause: "); at != std::string::npos; at = o.err.find("    cause: ", at + 1))
+    ++causes;
+  EXPECT_EQ(causes, 5u) << o.err;
+  EXPECT_NE(o.err.find("avgcost-batch: 2 more failed products; run without --quiet, or with --log-file"),
+            std::string::npos)
+      << o.err;
+  EXPECT_TRUE(o.err.ends_with("avgcost-batch: 8 products, 7 failed.\n")) << o.err;
 }
 
 // The help fits a terminal of 80 columns and says what --preview writes.
@@ -493,6 +517,37 @@ TEST_F(BatchTest, TheLogFileKeepsTheDaysTheSettingSays) {
   EXPECT_EQ(Batch({"--log-file"}).status, 0);
   EXPECT_FALSE(std::filesystem::exists(old));
   unsetenv("AVGCOST_SUITE_DIR");
+}
+
+// The nightly service keeps its logs and reports in its own state folder
+// (--log-dir), and the old reports go with the old logs.
+TEST_F(BatchTest, ALogFolderOfItsOwnKeepsTheReportsAndPrunesThem) {
+  const auto state = db.Folder() / "state";
+  std::filesystem::create_directory(state);
+  const auto oldReport = state / "avgcost-report-2020-01-01-020000.csv";
+  std::ofstream(oldReport) << "old\n";
+  std::filesystem::last_write_time(oldReport,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 90));
+  const Outcome o = Batch({"--quiet", "--log-dir", state.string(), "--log-keep-days", "60"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(std::filesystem::exists(oldReport));
+  const auto kept = LastKeptReport(state);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(LoadKeptReport(*kept).products.size(), 2u);
+}
+
+// A preview's every line says preview: no product line, summary or last
+// line says a product was reset.
+TEST_F(BatchTest, APreviewSaysPreviewInEveryLine) {
+  const std::string report = (db.Folder() / "preview.csv").string();
+  const Outcome o = Batch({"--preview", "--report", report});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.find("重置"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("P1 previewing..\nP1 preview OK..5\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("avgcost-batch: preview, nothing written: would reset 2, failed 0,"), std::string::npos) << o.err;
+  EXPECT_TRUE(o.err.ends_with("avgcost-batch: preview, nothing written: 2 products calculated, 0 failed.\n")) << o.err;
+  EXPECT_EQ(db.Number("SELECT COUNT(*) FROM CARRY_LIST"), 0);
 }
 
 // With the day's log the batch keeps each run's report beside it, as the

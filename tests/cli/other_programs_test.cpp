@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
 #include "batch_in_process.h"
 #include "db/statement_runner.h"
+#include "engine/kept_report.h"
 #include "engine/other_attachments.h"
 #include "engine/run_guard.h"
 #include "support/test_database.h"
@@ -126,7 +128,9 @@ TEST_F(OtherProgramsBatch, ASaleWhileTheTriggersWereOffEndsTheRunWithStatusOne) 
                     "VALUES ('P00001', '2024/03/03', 'TILL1', '銷貨', 1, 0, 1)"});
     sold = true;
   });
-  const int status = Batch({});
+  setenv("AVGCOST_SUITE_DIR", db.Folder().Path().c_str(), 1);
+  const int status = Batch({"--log-file"});
+  unsetenv("AVGCOST_SUITE_DIR");
   over = true;
   selling.join();
   ASSERT_TRUE(sold) << "the run ended before the till saw its triggers off";
@@ -136,6 +140,16 @@ TEST_F(OtherProgramsBatch, ASaleWhileTheTriggersWereOffEndsTheRunWithStatusOne) 
   EXPECT_NE(err.find("mends it: 1 - SYSDBA@127.0.0.1", said), std::string::npos) << err;
   // It is the run's last word but its closing line.
   EXPECT_LT(said, err.find("avgcost-batch: 1500 products, 0 failed."));
+  // The day's log and the report kept beside it say so too.
+  const auto kept = LastKeptReport(db.Folder() / "logs");
+  ASSERT_TRUE(kept.has_value());
+  const std::string phrase = "wrote rows while the stock triggers were off";
+  EXPECT_NE(LoadKeptReport(*kept).info.ended.find(phrase), std::string::npos) << LoadKeptReport(*kept).info.ended;
+  std::string logText;
+  for (const auto& entry : std::filesystem::directory_iterator(db.Folder() / "logs"))
+    if (entry.path().extension() == ".log")
+      logText.append(std::istreambuf_iterator<char>(std::ifstream(entry.path()).rdbuf()), {});
+  EXPECT_NE(logText.find(phrase), std::string::npos) << logText;
 }
 
 }  // namespace

@@ -41,6 +41,20 @@ TEST(TerminalTexts, TheEnginesLinesKeepTheLocalesHalf) {
   }
 }
 
+// A preview's product lines never say reset; its other lines pass.
+TEST(TerminalTexts, APreviewsProductLinesSayPreview) {
+  const LineCase cases[] = {
+      {"P1重置中..", "P1預覽中..", "P1 previewing.."},
+      {"P1重置OK..5.125", "P1預覽OK..5.125", "P1 preview OK..5.125"},
+      {"STEP6..ok", "STEP6..ok", "STEP6..ok"},
+      {"重置OK..", "重置OK..", "重置OK.."},  // no product named: not a product's line
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(TerminalTexts(true).PreviewLine(c.engine), c.chinese);
+    EXPECT_EQ(TerminalTexts(false).PreviewLine(c.engine), c.english);
+  }
+}
+
 TEST(TerminalTexts, ACauseLeadsWithTheRefusedStepAndKeepsTheDetailsApart) {
   const std::string cause =
       "updating the product master was refused: 成本已由稽核鎖定 | UPDATE PRODUCT SET AVG_COST = :AVG_COST: exception "
