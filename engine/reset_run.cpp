@@ -18,6 +18,7 @@
 #include "engine/server_cache_note.h"
 #include "engine/standard_cost_pass.h"
 #include "engine/stop_watch.h"
+#include "engine/suite_schema.h"
 #include "process/opening_stop.h"
 #include "settings/big5.h"
 #include "settings/text.h"
@@ -134,6 +135,7 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
 
 bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, RunGuard& guard) {
   try {
+    RequireSuiteSchema(runner_);  // before anything is made, changed or read
     // A preview takes the guard too, but never makes its table: a
     // database where no reset ran yet stays as it is.
     const bool guardTable = !preview_ || TableExists(runner_, RunGuard::kTable);
