@@ -45,6 +45,8 @@
 #include "engine/no_product_matched.h"
 #include "engine/run_guard.h"
 #include "engine/run_progress.h"
+#include "engine/suite_schema.h"
+#include "settings/printable_text.h"
 #include "settings/remembered_state.h"
 
 namespace avgcost {
@@ -353,9 +355,20 @@ void TFormAvgCostReSet::FormCreate() {
     const DatabaseSource source = Source();
     ShowDatabase(source.database, false);
     // Unreadable settings were said already; the database is tried only
-    // for the repair below.
+    // for the repair below. A database of another kind that was reached is
+    // said as such, not by the query's error.
+    std::vector<SchemaLack> missing;
+    try {
+      if (connection_ && !dynamic_cast<const ConnectError*>(&e)) {
+        StatementRunner runner(*connection_);
+        missing = MissingSuiteSchema(runner);
+      }
+    } catch (const std::exception&) {
+      // the query's own error is said
+    }
     if (suiteFailure_.isEmpty()) {
-      const OperatorError failure = DescribeFailure(e, source);
+      const OperatorError failure =
+          missing.empty() ? DescribeFailure(e, source) : DescribeFailure(NotTheSuitesDatabase(missing), source);
       AppendError(failure.text, failure.details);
       ShowFailure(failure);
     }
@@ -388,7 +401,7 @@ void TFormAvgCostReSet::RestoreTriggersLeftOff(StatementRunner& runner) {
   struct InfoOnly final : RunObserver {
     TFormAvgCostReSet& form;
     explicit InfoOnly(TFormAvgCostReSet& f) : form(f) {}
-    void InfoLine(const std::string& line) override { form.AppendInfo(FromUtf8(line)); }
+    void InfoLine(const std::string& line) override { form.AppendInfo(FromUtf8(PrintableText(line))); }
     void ErrorLine(const std::string&, const std::string&) override {}
   } observer(*this);
   RestoreAbandonedTriggers(runner, observer);

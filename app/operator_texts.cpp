@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "app/qt_text.h"
 #include "db/connection_settings.h"
@@ -14,6 +15,8 @@
 #include "engine/run_busy_error.h"
 #include "engine/run_error.h"
 #include "engine/run_progress.h"
+#include "engine/suite_schema.h"
+#include "settings/printable_text.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -95,6 +98,19 @@ OperatorError DescribeFailure(const std::exception& error, const DatabaseSource&
                "again.")
                 .arg(database),
             details};
+  if (const auto* other = dynamic_cast<const NotTheSuitesDatabase*>(&error)) {
+    QStringList lacks;
+    for (const SchemaLack& lack : other->Missing()) {
+      const QString name = FromUtf8(lack.name);
+      lacks << (lack.kind == SchemaLack::Kind::Table    ? Tr("table %1").arg(name)
+                : lack.kind == SchemaLack::Kind::Column ? Tr("column %1").arg(name)
+                                                        : Tr("trigger %1").arg(name));
+    }
+    return {Tr("The database %1 is not the suite's database (missing: %2). Its path comes from %3: check that it "
+               "names the suite's database. %4")
+                .arg(database, lacks.join(Tr(", ")), DatabaseSourceText(source), nothingChanged),
+            details};
+  }
   if (dynamic_cast<const DbError*>(&error))
     return {Tr("The database refused the run: %1\nThe details name the statement it refused.").arg(MessageOf(error)),
             details};
@@ -254,7 +270,7 @@ QString StopSummaryText(const RunSummary& summary) {
 }
 
 QString WaitingProductText(const ProductResult& result, bool preview) {
-  const QString id = FromUtf8(result.productId);
+  const QString id = FromUtf8(PrintableText(result.productId));
   if (result.outcome == ProductOutcome::Failed) return Tr("%1: failed; its error follows").arg(id);
   if (preview) return Tr("%1: calculated (preview, nothing is written)").arg(id);
   return Tr("%1: calculated, waiting to be written...").arg(id);

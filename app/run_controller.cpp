@@ -7,6 +7,7 @@
 
 #include "app/qt_text.h"
 #include "db/db_error.h"
+#include "settings/printable_text.h"
 
 namespace avgcost {
 // Takes the run's reports on the worker thread and hands each to the
@@ -16,11 +17,16 @@ class RunController::Relay final : public RunObserver {
  public:
   explicit Relay(RunController* controller) : controller_(controller) {}
 
+  // The lines as the day's log writes them: no control character of a
+  // product id or a database's message reaches the window's logs; a
+  // cause's own line breaks are kept, for the window to indent.
   void InfoLine(const std::string& line) override {
-    Post([text = FromUtf8(line)](RunController& c) { emit c.InfoLine(text); });
+    Post([text = FromUtf8(PrintableText(line))](RunController& c) { emit c.InfoLine(text); });
   }
   void ErrorLine(const std::string& line, const std::string& cause) override {
-    Post([text = FromUtf8(line), why = FromUtf8(cause)](RunController& c) { emit c.ErrorLine(text, why); });
+    Post([text = FromUtf8(PrintableText(line)), why = FromUtf8(PrintableText(cause, "\n"))](RunController& c) {
+      emit c.ErrorLine(text, why);
+    });
   }
   void PreparationStarted(PreparationStep step) override {
     Post([step](RunController& c) { emit c.PreparationStarted(step); });

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "bench/till.h"
 #include "db/connection.h"
@@ -254,7 +255,19 @@ int main(int argc, char** argv) try {
   app.add_flag("--fresh-preview", freshPreview,
                "Also preview the database as it came, before the run makes its indexes (slow on a large database: "
                "each product reads every purchase line)");
+  std::string burstsFile;
+  app.add_option("--bursts-file", burstsFile,
+                 "A file where a relay (bench/lan_relay.py) keeps the count of request bursts it passed on: each "
+                 "phase's count per product becomes a figure");
   CLI11_PARSE(app, argc, argv);
+  // The relay writes its count when a connection ends: give it a moment.
+  auto bursts = [&] {
+    double count = 0;
+    if (burstsFile.empty()) return count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream(burstsFile) >> count;
+    return count;
+  };
 
   // The till's runs start from the database as it came, as the first run
   // does: a rerun would write next to nothing and hold no till back.
@@ -283,6 +296,7 @@ int main(int argc, char** argv) try {
                 {"till_shared", false, true, false}};
   for (const auto& phase : phases)
     if ((freshPreview || std::string(phase.prefix) != "fresh_preview") && (withTill || !phase.till)) {
+      const double burstsBefore = bursts();
       if (phase.till) std::filesystem::copy_file(pristine, tillCopy, std::filesystem::copy_options::overwrite_existing);
       for (auto& [key, value] : InChild(
                [&](Figures& f) {
@@ -291,6 +305,9 @@ int main(int argc, char** argv) try {
                },
                (std::string(phase.prefix) + "_peak_mib").c_str()))
         figures[key] = value;
+      if (!burstsFile.empty())
+        figures[std::string(phase.prefix) + "_bursts_per_product"] =
+            (bursts() - burstsBefore) / figures["read_products"];
     }
   std::filesystem::remove(pristine);
   std::filesystem::remove(tillCopy);

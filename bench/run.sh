@@ -15,6 +15,11 @@
 # BENCH_PORT, default 3058; BENCH_SERVER=0 leaves it out), its cache set to
 # the pages the embedded run had; the table shows both and their ratio.
 #
+# With the server, a third fresh copy runs through a relay of the
+# benchmark's own (bench/lan_relay.py, port BENCH_PORT + 1) that holds each
+# direction back 0.5 ms: a store LAN's 1 ms round trip. The relay counts the
+# request bursts, shown per product (BENCH_LAN=0 leaves this out).
+#
 # Other settings: BENCH_DAYS, BENCH_SEED, BUILD_DIR (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +39,9 @@ if [ "${BENCH_LARGE:-0}" = 1 ]; then SIZES+=(32000 50000); fi
 if [ -n "${BENCH_LIST:-}" ]; then read -r -a SIZES <<<"$BENCH_LIST"; fi
 SERVER=${BENCH_SERVER:-1}
 PORT=${BENCH_PORT:-3058}
+LAN=${BENCH_LAN:-$SERVER}
+if [ "$SERVER" != 1 ]; then LAN=0; fi  # the relay leads to the server
+relay_pid=
 
 if [ ! -x "$BIN/avgcost-demo" ] || [ ! -x "$BIN/avgcost-bench" ]; then
   BUILD_DIR=$BUILD_DIR scripts/setup.sh
@@ -47,7 +55,11 @@ server_state=$work/server
 stop_server() {
   if [ "$SERVER" = 1 ]; then AVGCOST_TEST_STATE=$server_state AVGCOST_TEST_PORT=$PORT scripts/test-server.sh stop; fi
 }
-trap 'stop_server; rm -rf "$work"' EXIT
+stop_relay() {
+  if [ -n "$relay_pid" ]; then kill -TERM "$relay_pid" 2>/dev/null || true; wait "$relay_pid" 2>/dev/null || true; fi
+  relay_pid=
+}
+trap 'stop_relay; stop_server; rm -rf "$work"' EXIT
 if [ "$SERVER" = 1 ]; then
   # Its own state folder, lock files and SYSDBA password (never printed).
   (unset FIREBIRD_LOCK FIREBIRD_TMP; AVGCOST_TEST_STATE=$server_state AVGCOST_TEST_PORT=$PORT scripts/test-server.sh start)
@@ -63,6 +75,7 @@ for n in "${SIZES[@]}"; do
   fresh=
   if [ "$n" = "$SMALL" ]; then fresh=--fresh-preview; fi  # quadratic before the first run: the smallest only
   if [ "$SERVER" = 1 ]; then cp "$db" "$work/server-$n.fdb"; fi
+  if [ "$LAN" = 1 ]; then cp "$db" "$work/lan-$n.fdb"; fi
   "$BIN/avgcost-bench" "$db" $fresh --figures "$work/figures-$n.txt" 2> >(grep -v '  run: ' >&2) || status=$?
   if [ "$status" -gt 1 ]; then
     echo "avgcost-bench failed on $db" >&2
@@ -86,6 +99,26 @@ for n in "${SIZES[@]}"; do
     fi
     rm -f "$db"
     sed 's/^/server_/' "$work/server-figures-$n.txt" >>"$work/figures-$n.txt"
+  fi
+  if [ "$LAN" = 1 ]; then
+    db=$work/lan-$n.fdb
+    gfix -user SYSDBA -buffers "$pages" "$db"
+    rm -f "$work/bursts"
+    python3 bench/lan_relay.py $((PORT + 1)) "$PORT" "$work/bursts" &
+    relay_pid=$!
+    until [ -f "$work/bursts" ]; do sleep 0.2; done  # it writes its count once it listens
+    echo "through a 1 ms round trip, 127.0.0.1/$((PORT + 1)):"
+    counted=()  # a build of before the count has no --bursts-file
+    if "$BIN/avgcost-bench" --help | grep -q -- --bursts-file; then counted=(--bursts-file "$work/bursts"); fi
+    "$BIN/avgcost-bench" "$db" --server "127.0.0.1/$((PORT + 1))" --password-file "$server_state/sysdba.password" \
+      "${counted[@]}" --figures "$work/lan-figures-$n.txt" 2> >(grep -v '  run: ' >&2) || status=$?
+    stop_relay
+    if [ "$status" -gt 1 ]; then
+      echo "avgcost-bench failed through the relay on $db" >&2
+      exit "$status"
+    fi
+    rm -f "$db"
+    sed 's/^/lan_/' "$work/lan-figures-$n.txt" >>"$work/figures-$n.txt"
   fi
   files+=("$work/figures-$n.txt")
 done
@@ -116,6 +149,13 @@ awk '
         printf "%-40s", "  server / embedded"
         for (i = 1; i <= file; i++) printf " %14.2f", v[i, "server_" k "_s"] / v[i, k "_s"]
         printf "\n"
+        if ((1, "lan_" k "_s") in v) {
+          row("  through a 1 ms LAN (s)", "lan_" k "_s", "%14.2f")
+          printf "%-40s", "  LAN / embedded"
+          for (i = 1; i <= file; i++) printf " %14.2f", v[i, "lan_" k "_s"] / v[i, k "_s"]
+          printf "\n"
+          row("  LAN request bursts per product", "lan_" k "_bursts_per_product", "%14.2f")
+        }
         row("  statements: reads", k "_reads", "%14d")
         row("  statements: writes", k "_writes", "%14d")
       }

@@ -22,8 +22,10 @@
 #include "engine/run_guard.h"
 #include "engine/run_log_file.h"
 #include "engine/run_session.h"
+#include "engine/suite_schema.h"
 #include "settings/suite_folder.h"
 #include "settings/suite_settings.h"
+#include "settings/printable_text.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -39,21 +41,32 @@ struct Ending {
   std::string text;
 };
 
+// The whole text, however long (a failure may quote many statements).
 std::string Format(const char* format, auto... args) {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, args...);
+  const int length = std::snprintf(nullptr, 0, format, args...);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
   return text;
 }
+
+// A text that may quote the database (an id, its message) or the command
+// line, as the operator's terminal may show it: no control character
+// passes, and a line break of its own begins an indented line, so nothing
+// in it starts a line a script would take for the batch's.
+std::string Shown(const std::string& text) { return PrintableText(text, "\n    "); }
+
+void Tell(std::FILE* err, const std::string& text) { std::fprintf(err, "avgcost-batch: %s\n", Shown(text).c_str()); }
 
 Ending EndingOf(const RunSummary& summary, const std::string& failure, int failureStatus,
                 const std::string& triggersLeftOff, const std::string& database, bool preview,
                 const TerminalTexts& texts) {
   if (!failure.empty()) {
-    std::string text = Format(texts.Say("avgcost-batch: the run failed: %s\n"), failure.c_str());
+    std::string text = Format(texts.Say("avgcost-batch: the run failed: %s\n"), Shown(failure).c_str());
     if (!triggersLeftOff.empty())
       text += Format(
           texts.Say("avgcost-batch: %s; the next start of either program, or the next run, switches them on again.\n"),
-          triggersLeftOff.c_str());
+          Shown(triggersLeftOff).c_str());
     return {failureStatus, text};
   }
   // An embedded database whose file went away took the run's work with it.
@@ -61,7 +74,7 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, int failu
   if (IsEmbeddedDatabase(database) && !std::filesystem::exists(database, ec))
     return {kExitRunFailed, Format(texts.Say("avgcost-batch: the database file %s was removed while the run lasted; "
                                              "nothing it wrote remains.\n"),
-                                   database.c_str())};
+                                   Shown(database).c_str())};
   if (summary.stopped() && summary.products == 0)
     return {kExitStopped,
             texts.Say("avgcost-batch: stopped on request before the first product; triggers are active.\n")};
@@ -74,6 +87,20 @@ Ending EndingOf(const RunSummary& summary, const std::string& failure, int failu
           Format(texts.Say(preview ? "avgcost-batch: preview, nothing written: %zu products calculated, %zu failed.\n"
                                    : "avgcost-batch: %zu products, %zu failed.\n"),
                  summary.products, summary.productsFailed)};
+}
+
+// The run's error in the locale's words, where the batch has them.
+std::string FailureText(const std::exception& error, const TerminalTexts& texts) {
+  const auto* other = dynamic_cast<const NotTheSuitesDatabase*>(&error);
+  if (!other) return error.what();
+  std::string lacks;
+  for (const SchemaLack& lack : other->Missing()) {
+    const char* kind = lack.kind == SchemaLack::Kind::Table    ? "table %s"
+                       : lack.kind == SchemaLack::Kind::Column ? "column %s"
+                                                               : "trigger %s";
+    lacks += (lacks.empty() ? "" : texts.Say(", ")) + Format(texts.Say(kind), lack.name.c_str());
+  }
+  return Format(texts.Say("this is not the suite's database (missing: %s); nothing was changed"), lacks.c_str());
 }
 
 // "30m", "2h", "90s": as the option was given, in its largest whole unit.
@@ -102,8 +129,8 @@ std::unique_ptr<Connection> OpenForRun(const BatchOptions& batch, SuiteSettings&
                                        std::FILE* err, int& status) {
   std::unique_ptr<Connection> connection;
   auto failed = [&](const std::exception& e) {
-    if (!settingsError.empty()) std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
-    std::fprintf(err, "avgcost-batch: %s\n", e.what());
+    if (!settingsError.empty()) Tell(err, settingsError);
+    Tell(err, e.what());
     status = FailureStatus(e);
     return nullptr;
   };
@@ -116,15 +143,15 @@ std::unique_ptr<Connection> OpenForRun(const BatchOptions& batch, SuiteSettings&
       settingsError = e.what();
     }
     // Settings read otherwise than written are said before the run.
-    for (const std::string& note : suite.notes) std::fprintf(err, "avgcost-batch: %s\n", note.c_str());
+    for (const std::string& note : suite.notes) Tell(err, note);
     if (const std::string note = AddProdNote(suite.addProd); !batch.mode && settingsError.empty() && !note.empty())
-      std::fprintf(err, "avgcost-batch: %s\n", note.c_str());
+      Tell(err, note);
     connection = std::make_unique<Connection>(ResolveConnection(batch));
   } catch (const std::exception& e) {
     return failed(e);
   }
   if (std::string refused = RefusedOutputs(batch, connection->Settings().database); !refused.empty()) {
-    std::fprintf(err, "avgcost-batch: %s\n", refused.c_str());
+    Tell(err, refused);
     status = kExitUsage;
     return nullptr;
   }
@@ -177,9 +204,9 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
       StatementRunner runner(db);
       RestoreAbandonedTriggers(runner, terminal);
     } catch (const std::exception& e) {
-      std::fprintf(err, "avgcost-batch: %s\n", e.what());
+      Tell(err, e.what());
     }
-    std::fprintf(err, "avgcost-batch: %s\n", settingsError.c_str());
+    Tell(err, settingsError);
     return kExitRunFailed;
   }
 
@@ -208,7 +235,7 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
                       batch.logFile,
                       {&terminal}});
   if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->Error().empty()) {
-    std::fprintf(err, "avgcost-batch: %s\n", logFile->Error().c_str());
+    Tell(err, logFile->Error());
     said.NeedsALook();
   }
   ResetRun run(db, session.Observer(), suite.costTax);
@@ -218,12 +245,13 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   } attached(run);
 
   RunSummary summary;
-  std::string failure;
+  std::string failure, failureShown;
   int failureStatus = kExitRunFailed;
   try {
     summary = run.Run(options);
   } catch (const std::exception& e) {
     failure = e.what();
+    failureShown = FailureText(e, texts);
     failureStatus = FailureStatus(e);
     session.Failed(failure);
   }
@@ -231,16 +259,16 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
     terminal.ClearBar();
     if (texts.Chinese())
       std::fputs(Format(texts.Say("avgcost-batch: no product matched the product id \"%s\": nothing was reset\n"),
-                        std::string(Trim(options.productId)).c_str())
+                        Shown(std::string(Trim(options.productId))).c_str())
                      .c_str(),
                  err);
     else
-      std::fprintf(err, "avgcost-batch: %s\n", none.c_str());
+      Tell(err, none);
   }
   terminal.ClearBar();
   const std::string& database = db.Settings().database;
   Ending ending =
-      EndingOf(summary, failure, failureStatus, run.TriggersLeftOffText(), database, options.preview, texts);
+      EndingOf(summary, failureShown, failureStatus, run.TriggersLeftOffText(), database, options.preview, texts);
   // Other programs' sales during the run did not move their stock: the run
   // ends with that line, and is no clean run.
   ending.text = terminal.OthersWroteText() + ending.text;
@@ -261,7 +289,7 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
   if (const auto kept = session.Keep(KeptRunEnding(failure.empty() ? std::optional(summary) : std::nullopt, failure),
                                      databaseFile.empty() ? KeptFiles{} : KeptFiles{databaseFile});
       kept && !kept->error.empty()) {
-    std::fputs(Format(texts.Say("avgcost-batch: the report was not kept: %s\n"), kept->error.c_str()).c_str(), err);
+    std::fputs(Format(texts.Say("avgcost-batch: the report was not kept: %s\n"), Shown(kept->error).c_str()).c_str(), err);
     said.NeedsALook();
   }
   if (const std::size_t more = terminal.ErrorLinesLeftOut(); more > 0)
@@ -274,7 +302,7 @@ int RunOn(Connection& db, const BatchOptions& batch, const SuiteSettings& suite,
                err);
   std::fputs(ending.text.c_str(), err);
   if (const RunLogFile* logFile = session.LogFile(); logFile && !logFile->WriteError().empty()) {
-    std::fprintf(err, "avgcost-batch: %s\n", logFile->WriteError().c_str());
+    Tell(err, logFile->WriteError());
     said.NeedsALook();
   }
   return ending.status;

@@ -8,6 +8,7 @@
 #include "cli/stop_signals.h"
 #include "db/database_file.h"
 #include "settings/output_file.h"
+#include "settings/printable_text.h"
 
 namespace avgcost {
 namespace {
@@ -99,7 +100,7 @@ bool WriteOutputs(const BatchOptions& batch, const std::string& database, const 
       const std::string text = bytes.starts_with(mark) ? bytes.substr(mark.size()) : bytes;
       whole = ToStandardOutput(option, text, out, err) && whole;
     } else if (std::string problem = ReplaceFile(file, bytes, kept, headers); !problem.empty()) {
-      std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, problem.c_str());
+      std::fprintf(err, "avgcost-batch: %s: not written: %s\n", option, PrintableText(problem).c_str());
       if (notWritten) *notWritten = true;
     }
   };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "settings/printable_text.h"
+
 namespace avgcost {
 namespace {
 
@@ -128,6 +130,9 @@ void TerminalObserver::Clear() {
   Put(err_, "\r\033[K");
 }
 
+// The lines as the day's log writes them: a product id or a database's
+// message never colours the terminal nor starts a line of its own. A
+// cause's own line breaks are kept, each indented under it.
 void TerminalObserver::SetClosingSeconds(double seconds) {
   std::lock_guard lock(mutex_);
   estimate_.SetClosingSeconds(seconds);
@@ -135,7 +140,7 @@ void TerminalObserver::SetClosingSeconds(double seconds) {
 
 void TerminalObserver::Info(const std::string& line) {
   Clear();
-  if (!dropInfo_) Put(out_, (preview_ ? texts_.PreviewLine(texts_.Line(line)) : texts_.Line(line)) + "\n");
+  if (!dropInfo_) Put(out_, (preview_ ? texts_.PreviewLine(texts_.Line(PrintableText(line))) : texts_.Line(PrintableText(line))) + "\n");
 }
 
 void TerminalObserver::InfoLine(const std::string& line) {
@@ -152,7 +157,8 @@ void TerminalObserver::ErrorLine(const std::string& line, const std::string& cau
   ++errorsShown_;
   Clear();
   Put(out_, {});  // keep the two logs in the run's order on one terminal
-  Put(err_, line + "\n    " + texts_.Say("cause: ") + texts_.Cause(cause, "        ") + "\n");
+  Put(err_, PrintableText(line) + "\n    " + texts_.Say("cause: ") + texts_.Cause(PrintableText(cause, "\n"), "        ") +
+                "\n");
 }
 
 void TerminalObserver::PreparationStarted(PreparationStep step) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "db/connection_settings.h"
+#include "settings/printable_text.h"
 
 namespace avgcost {
 namespace {
@@ -53,7 +54,7 @@ void OpeningWatch::Watch(WatchThread& thread) {
   const std::function<bool()> opened = [&] { return !thread.WaitFor(std::chrono::milliseconds(0)); };
   for (;;) {
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(next - start).count();
-    const std::string line = OpeningNotice(database_, waited);
+    const std::string line = PrintableText(OpeningNotice(database_, waited));
     std::fprintf(stderr, "%s\n", line.c_str());
     if (Sink()) Sink()(line);
     next += kNoticeEvery;

@@ -163,6 +163,7 @@ void OpenGroup::Kept() {
   written.wrote.store(true);
   lines_.Committed();
   keptDays_.insert(groupDays_.begin(), groupDays_.end());
+  if (onKept_) onKept_(groupDays_);
   groupDays_.clear();
 }
 

@@ -9,6 +9,7 @@
 // rather than act on a product that is not there. A commit never leaves a
 // product half in and half out: a commit that fails fails the products it
 // held, and the product set aside for it comes back first.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -56,6 +57,9 @@ class OpenGroup {
   // out at once. A lost connection is raised after the products are
   // accounted for as the database holds them.
   void Commit(bool last = false);
+  // Called after each kept commit, before the next unit of work begins,
+  // with the products it kept (database bytes).
+  void OnKept(std::function<void(const std::vector<std::string>&)> kept) { onKept_ = std::move(kept); }
   // A preview's done products need not wait for a commit: their lines go
   // out now (nothing for a real run).
   void ShowDone();
@@ -87,6 +91,7 @@ class OpenGroup {
   bool open_ = false;
   std::string openId_;  // database bytes
   std::vector<std::string> groupDays_;
+  std::function<void(const std::vector<std::string>&)> onKept_;
   std::unordered_set<std::string>& keptDays_;
 };
 

@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "settings/big5.h"
+#include "settings/printable_text.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -42,7 +43,7 @@ std::string OtherAttachment::Describe() const {
   if (!remoteAddress.empty()) text += "@" + remoteAddress;
   if (!process.empty()) text += " " + process;
   if (!attachedSince.empty()) text += " " + attachedSince;
-  return text;
+  return PrintableText(text);  // the database's words: a process may name itself anything
 }
 
 std::string AttachmentsSeen::Names() const {

@@ -16,12 +16,15 @@
 namespace avgcost {
 
 // The one rule for how long a commit group lasts. While another program is
-// attached (or nobody can tell), a group ends after kSharedGroup, so a
-// row the run rewrote is held uncommitted for about half a second at most
-// (the group, the product in flight, the commit): a till that updates the
+// attached (or nobody can tell), a group ends after kSharedGroup: every
+// product is committed on its own, so a row the run rewrote is held only
+// while its product is written and committed, and a till that updates the
 // same product waits that long, not for a whole group of the run alone.
-// Alone, a group lasts `alone` (ResetRun::NextGroupLength).
-inline constexpr std::chrono::milliseconds kSharedGroup{250};
+// Measured through the server (bench --till, 2,000 products): groups of a
+// quarter second still held a till up to 3.7 s (a commit of a group took
+// over a second on a busy machine); a product a commit held it 0.1 s at
+// most. Alone, a group lasts `alone` (ResetRun::NextGroupLength).
+inline constexpr std::chrono::milliseconds kSharedGroup{0};
 std::chrono::milliseconds CommitGroupLength(bool shared, std::chrono::milliseconds alone);
 
 class OtherPrograms {

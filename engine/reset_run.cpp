@@ -7,6 +7,7 @@
 #include "db/maintenance.h"
 #include "engine/cost_steps.h"
 #include "engine/cost_write_back.h"
+#include "engine/kept_group_sweep.h"
 #include "engine/movement_ledger.h"
 #include "engine/open_group.h"
 #include "engine/other_programs.h"
@@ -14,8 +15,10 @@
 #include "engine/product_selection.h"
 #include "engine/product_writes.h"
 #include "engine/run_guard.h"
+#include "engine/server_cache_note.h"
 #include "engine/standard_cost_pass.h"
 #include "engine/stop_watch.h"
+#include "engine/suite_schema.h"
 #include "process/opening_stop.h"
 #include "settings/big5.h"
 #include "settings/text.h"
@@ -132,10 +135,12 @@ RunSummary ResetRun::Run(const ResetOptions& options) {
 
 bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, RunGuard& guard) {
   try {
+    RequireSuiteSchema(runner_);  // before anything is made, changed or read
     // A preview takes the guard too, but never makes its table: a
     // database where no reset ran yet stays as it is.
     const bool guardTable = !preview_ || TableExists(runner_, RunGuard::kTable);
     if (guardTable) guard.Claim();
+    guard_ = &guard;
     previewUnguarded_ = !guardTable;
     MeetOtherPrograms();
     // A preview changes nothing, not even triggers left off by another run.
@@ -143,6 +148,7 @@ bool ResetRun::Prepare(const ResetOptions& options, const Big5Text& productId, R
       RestoreAbandonedTriggers(runner_, observer_, guard);
       commitMark_.Clear();
     }
+    if (!IsEmbeddedDatabase(connection_.Settings().database)) SayWhenTheServersCacheIsSmall();
     if (connection_.PageCacheAsked().pages != 0) {
       runner_.Query({"SELECT MON$PAGE_BUFFERS, MON$PAGE_SIZE FROM MON$DATABASE"});
       observer_.PageCacheUsed(static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_BUFFERS")),
@@ -239,6 +245,14 @@ void ResetRun::RequestStop() {
 
 void ResetRun::CleanUpAddCost() { avgcost::CleanUpAddCost(runner_); }
 
+void ResetRun::SayWhenTheServersCacheIsSmall() {
+  runner_.Query({"SELECT MON$PAGE_BUFFERS, MON$PAGES, MON$PAGE_SIZE FROM MON$DATABASE"});
+  const std::string note = ServerCacheNote({static_cast<std::uint64_t>(runner_.FieldValue("MON$PAGE_BUFFERS")),
+                                            static_cast<std::uint64_t>(runner_.FieldValue("MON$PAGES")),
+                                            static_cast<std::uint32_t>(runner_.FieldValue("MON$PAGE_SIZE"))});
+  if (!note.empty()) observer_.InfoLine(note);
+}
+
 void ResetRun::SettleStocktakeDate(const ResetOptions& options) {
   stocktakeDate_ = {};
   if (!options.stocktakeOn) return;
@@ -273,6 +287,8 @@ void ResetRun::ProductLoop(const ResetOptions& options, RunSummary& summary) {
   };
   OpenGroup group(connection_, observer_, summary, keptDays_, preview_ ? nullptr : &commitMark_, preview_,
                   kLockWaitSeconds);
+  KeptGroupSweep sweep(connection_, guard_, options.historyOn);
+  if (!preview_) group.OnKept(std::ref(sweep));
   auto groupStart = std::chrono::steady_clock::now();
   try {
     for (; !products_.Eof(); products_.Next()) {

@@ -98,6 +98,8 @@ class ResetRun {
   // The closing block, and how the run ends when it cannot finish.
   void EndRun(const ResetOptions& options, const RunSummary& summary, const std::exception_ptr& loopFailure);
   void CleanUpAddCost();
+  // Through a server, an information line when its cache is far below the file.
+  void SayWhenTheServersCacheIsSmall();
   void SettleStocktakeDate(const ResetOptions& options);
   void ProductLoop(const ResetOptions& options, RunSummary& summary);
   WalkResult TryProduct(const ResetOptions& options, bool trace, const Big5Text& id, OpenGroup& group);
@@ -154,6 +156,7 @@ class ResetRun {
   bool triggersOff_ = false;
   std::string triggersLeftOff_;
   bool preview_ = false;
+  RunGuard* guard_ = nullptr;  // the run's, while it lasts (renewed at each commit)
   bool previewUnguarded_ = false;  // a preview on a database without the guard's table
   std::optional<std::chrono::milliseconds> commitInterval_;
   std::optional<std::chrono::milliseconds> aloneGroup_;

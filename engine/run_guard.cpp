@@ -21,6 +21,7 @@ const std::string kLockTable = RunGuard::kTable;
 const std::string kCreateLockTable =
     "CREATE TABLE " + kLockTable + " (ID INTEGER NOT NULL PRIMARY KEY, HOLDER VARCHAR(200))";
 const std::string kInsertLockRow = "INSERT INTO " + kLockTable + " (ID) VALUES (1)";
+const std::string kInsertSecondLockRow = "INSERT INTO " + kLockTable + " (ID) VALUES (2)";
 // Every user of the database must be able to take the lock.
 const std::string kGrantLockTable = "GRANT ALL ON " + kLockTable + " TO PUBLIC";
 
@@ -41,17 +42,23 @@ std::string TableProblem(const std::string& user, const std::string& cause) {
          cause +
          "\nAn administrator (SYSDBA or the database owner) must create it once, or run one reset as a user "
          "allowed to create tables:\n  " +
-         kCreateLockTable + ";\n  " + kInsertLockRow + ";\n  " + kGrantLockTable + ";\nNothing was changed.";
+         kCreateLockTable + ";\n  " + kInsertLockRow + ";\n  " + kInsertSecondLockRow + ";\n  " + kGrantLockTable +
+         ";\nNothing was changed.";
 }
 
 }  // namespace
 
-RunGuard::RunGuard(ConnectionSettings settings)
-    : lock_([&] {
-        // A second run is refused at once, never queued behind the first.
-        settings.waitOnLocks = false;
-        return settings;
-      }()) {}
+namespace {
+
+// A second run is refused at once, never queued behind the first.
+ConnectionSettings NoWait(ConnectionSettings settings) {
+  settings.waitOnLocks = false;
+  return settings;
+}
+
+}  // namespace
+
+RunGuard::RunGuard(ConnectionSettings settings) : rows_{Connection(NoWait(settings)), Connection(NoWait(settings))} {}
 
 RunGuard::~RunGuard() {
   try {
@@ -79,46 +86,94 @@ void MakeUnlessPresent(Present present, Make make) {
 
 }  // namespace
 
-void RunGuard::MakeLockRow() {
-  StatementRunner runner(lock_);
+void RunGuard::MakeLockRows() {
+  Connection& lock = rows_[0];
+  StatementRunner runner(lock);
   // The table with its key and grant in one transaction; one an
   // interrupted making left half made is made again.
-  MakeUnlessPresent([&] { return InspectOwnTable(lock_, LockTable()) == OwnTableState::Whole; },
-                    [&] { EnsureOwnTable(lock_, LockTable()); });
-  MakeUnlessPresent(
-      [&] {
-        runner.Query({"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = 1"});
-        return runner.FieldValue("N") != 0;
-      },
-      [&] { runner.Execute({kInsertLockRow}); });
+  MakeUnlessPresent([&] { return InspectOwnTable(lock, LockTable()) == OwnTableState::Whole; },
+                    [&] { EnsureOwnTable(lock, LockTable()); });
+  for (const std::string* insert : {&kInsertLockRow, &kInsertSecondLockRow}) {
+    const std::string id = insert == &kInsertLockRow ? "1" : "2";
+    MakeUnlessPresent(
+        [&] {
+          runner.Query({"SELECT COUNT(*) AS N FROM " + kLockTable + " WHERE ID = " + id});
+          return runner.FieldValue("N") != 0;
+        },
+        [&] { runner.Execute({*insert}); });
+  }
+}
+
+bool RunGuard::TakeRow(int row) {
+  Connection& connection = rows_[row];
+  try {
+    connection.BeginWork();
+    StatementRunner runner(connection);
+    runner.Execute({"UPDATE " + kLockTable + " SET HOLDER = :HOLDER WHERE ID = " + std::to_string(row + 1)},
+                   {{"HOLDER", ToBig5(stamp_)}});
+  } catch (const LockConflictError&) {
+    connection.RollbackWork();
+    return false;
+  }
+  return true;
 }
 
 bool RunGuard::TryClaim() {
   if (claimed_) return true;
+  stamp_ = "pid " + std::to_string(getpid()) + ", started " + FormatYmd(Today());
   try {
-    MakeLockRow();
-    lock_.BeginWork();
-    StatementRunner runner(lock_);
-    const std::string stamp = "pid " + std::to_string(getpid()) + ", started " + FormatYmd(Today());
-    runner.Execute({"UPDATE " + kLockTable + " SET HOLDER = :HOLDER WHERE ID = 1"}, {{"HOLDER", ToBig5(stamp)}});
-    // Only for the refusal message of a user allowed to see this attachment.
-    runner.Query(
-        {"SELECT RDB$SET_CONTEXT('USER_SESSION', :MARK, :STAMP || ', user ' || CURRENT_USER)", "  FROM RDB$DATABASE"},
-        {{"MARK", ToBig5(kMark)}, {"STAMP", ToBig5(stamp)}});
-  } catch (const LockConflictError&) {
-    lock_.RollbackWork();
-    return false;
+    MakeLockRows();
+    // Row 1, then row 2: a holder always holds one of them (Renew), so
+    // whoever gets both knows that no other run holds the lock.
+    if (!TakeRow(0)) return false;
+    if (!TakeRow(1)) {
+      rows_[0].RollbackWork();
+      return false;
+    }
+    // Only for the refusal message of a user allowed to see this
+    // attachment, and so that the run counts both as its own.
+    for (Connection& connection : rows_) {
+      StatementRunner runner(connection);
+      runner.Query(
+          {"SELECT RDB$SET_CONTEXT('USER_SESSION', :MARK, :STAMP || ', user ' || CURRENT_USER)", "  FROM RDB$DATABASE"},
+          {{"MARK", ToBig5(kMark)}, {"STAMP", ToBig5(stamp_)}});
+    }
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const ConnectError&) {
     throw;
   } catch (const DbError& e) {
-    lock_.RollbackWork();
-    if (e.ReadOnlyDatabase()) throw RunError(ReadOnlyDatabaseText(lock_.Settings().database));
-    throw RunError(TableProblem(lock_.Settings().userName, e.what()));
+    for (Connection& connection : rows_) connection.RollbackWork();
+    if (e.ReadOnlyDatabase()) throw RunError(ReadOnlyDatabaseText(rows_[0].Settings().database));
+    throw RunError(TableProblem(rows_[0].Settings().userName, e.what()));
   }
   claimed_ = true;
+  held_[0] = held_[1] = true;
   return true;
+}
+
+void RunGuard::Renew(const std::function<void()>& between) {
+  if (!claimed_) return;
+  // Each row's transaction ends only while the other row is held, so the
+  // lock is never free; a row a claimer holds for a moment is taken again
+  // at the next renewal. Row 1 twice: the transaction taken first began
+  // while the other's old one was still open, and the engine keeps what
+  // that one could see until every transaction begun beside it has ended.
+  for (int row : {0, 1, 0}) {
+    const int other = 1 - row;
+    if (held_[row] && !held_[other]) continue;
+    try {
+      if (held_[row]) {
+        held_[row] = false;
+        rows_[row].RollbackWork();
+        if (between) between();
+      }
+      held_[row] = TakeRow(row);
+    } catch (const DbError&) {
+      held_[row] = false;  // the other row still keeps other runs out
+    }
+    if (between) between();
+  }
 }
 
 void RunGuard::Claim() {
@@ -127,14 +182,16 @@ void RunGuard::Claim() {
 
 void RunGuard::Release() {
   claimed_ = false;
-  lock_.Close();  // rolls the lock's transaction back and detaches
+  held_[0] = held_[1] = false;
+  for (Connection& connection : rows_) connection.Close();  // rolls the lock's transaction back and detaches
 }
 
 std::string RunGuard::OtherRun() {
   try {
-    StatementRunner runner(lock_);
+    Connection& lock = rows_[0];
+    StatementRunner runner(lock);
     // The monitoring snapshot lives as long as the transaction: start afresh.
-    if (!lock_.InWork()) lock_.Checkpoint();
+    if (!lock.InWork()) lock.Checkpoint();
     runner.Query({"SELECT A.MON$ATTACHMENT_ID, V.MON$VARIABLE_VALUE, A.MON$REMOTE_ADDRESS, A.MON$REMOTE_PROCESS",
                   "  FROM MON$CONTEXT_VARIABLES V JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = V.MON$ATTACHMENT_ID",
                   " WHERE V.MON$VARIABLE_NAME = :MARK AND V.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"},

@@ -2,13 +2,18 @@
 // One reset at a time per database, and no stock trigger left off by a
 // reset that died.
 //
-// A running reset holds a row lock: it updates the one row of the tool's
-// table AVGCOST_RUN_LOCK in a transaction of its own, on an attachment of
-// its own, and keeps that transaction open until the run ends. Row locks
+// A running reset holds row locks: it updates the rows 1 and 2 of the
+// tool's table AVGCOST_RUN_LOCK, each in a transaction of its own on an
+// attachment of its own. A claim takes row 1, then row 2, and is refused
+// when either is held. An open transaction keeps every old record version
+// the run leaves from being cleared away, so the run renews the guard at
+// each commit (Renew): one row's transaction ends and begins again while
+// the other row is held, and the lock is never free. Row locks
 // are seen by every user (the monitoring tables show an ordinary user only
 // that user's attachments), and the lock goes with the attachment that took
 // it — also when its program was killed or lost the connection — so nobody
 // has to clear a stale lock by hand.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,12 @@ class RunGuard {
   bool TryClaim();
   void Release();
   bool Claimed() const { return claimed_; }
+  // Ends the guard's transactions and takes the rows again in new ones,
+  // one at a time, so that the old record versions of what the run has
+  // committed may be cleared. `between` is called at every step (for
+  // tests). Never throws: a row it cannot take again is tried at the next
+  // renewal, while the other keeps other runs out.
+  void Renew(const std::function<void()>& between = {});
 
   // A description of another live reset, as far as this user may see it in
   // the monitoring tables (an ordinary user sees only their own); may be
@@ -45,10 +56,15 @@ class RunGuard {
   static constexpr const char* kTable = contract::kRunLockTable;
 
  private:
-  void MakeLockRow();
+  void MakeLockRows();
+  // Takes the lock row `row` + 1 in a new transaction; false when another
+  // holds it.
+  bool TakeRow(int row);
 
-  Connection lock_;
+  Connection rows_[2];
+  bool held_[2] = {false, false};
   bool claimed_ = false;
+  std::string stamp_;
 };
 
 // When any of the seven stock triggers is off while no reset runs, a reset

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/output_file.h"
+#include "settings/printable_text.h"
 #include "settings/text.h"
 
 namespace avgcost {
@@ -100,7 +101,7 @@ RunLogFile::RunLogFile(const std::filesystem::path& logsFolder, const std::strin
 
 void RunLogFile::Write(const std::string& text) {
   if (fd_.get() < 0) return;
-  if (const int error = WriteAll(fd_.get(), LogLineText(text) + '\n'); error != 0) {
+  if (const int error = WriteAll(fd_.get(), PrintableText(text) + '\n'); error != 0) {
     writeError_ = "The log file " + path_.string() + " could not be written (" + std::strerror(error) +
                   "); the rest of this run is not in it";
     fd_ = UniqueFd(-1);
@@ -130,24 +131,6 @@ std::string RunEndedText(const RunSummary& s) {
              " failed or undone";
   }
   return "complete, " + of + " walked, " + failed + " failed";
-}
-
-std::string LogLineText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string line;
-  line.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\n')
-      line += "\\n";
-    else if (byte == '\r')
-      line += "\\r";
-    else if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-      line.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
-    else
-      line += c;
-  }
-  return line;
 }
 
 void RunLogFile::ClosingStarted() { closingStart_ = std::chrono::steady_clock::now(); }

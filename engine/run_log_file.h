@@ -75,9 +75,4 @@ std::string DescribeOptions(const ResetOptions& options);
 // finished before it and those that failed or were undone).
 std::string RunEndedText(const RunSummary& summary);
 
-// `text` as one line of the day's log: a line break or another control
-// character (a product id may hold one) is written as an escape ("\n",
-// "\x1B"), so no text can start a line of its own.
-std::string LogLineText(std::string_view text);
-
 }  // namespace avgcost

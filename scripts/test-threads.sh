@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 BUILD=${TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DAVGCOST_THREAD_SANITIZE=ON -DAVGCOST_BUILD_WINDOW=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target engine_tests db_tests
+cmake --build "$BUILD" -j"$(nproc)" --target engine_tests db_tests cli_tests
 
 scripts/test-server.sh
 engine_folders_make
@@ -35,3 +35,8 @@ run() {
 run "$BUILD/bin/engine_tests" --gtest_brief=1 \
   --gtest_filter='OpenGroup*:ResetRunTest.Stop*:ResetRunTest.*Lost*:ResetRunTest.AStop*:ResetRunTest.ALarge*:ProductGroupTest.*'
 run "$BUILD/bin/db_tests" --gtest_brief=1 --gtest_filter='OpeningWatch*'
+# The batch's stops: a signal taken by its thread (in the batch, itself
+# built with ThreadSanitizer) and a stop from another thread while a
+# statement waits for a locked row. The long stress rounds stay out.
+run "$BUILD/bin/cli_tests" --gtest_brief=1 \
+  --gtest_filter='ReliabilityTest.Sigterm*:ReliabilityTest.AStopWhile*:ReliabilityTest.AnEarlyStop*:ReliabilityTest.ALockedRow*'

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "settings/suite_folder.h"
@@ -45,11 +46,37 @@ fs::path FolderOf(const fs::path& file) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
-// The folder's real path (links followed) and the file's name in it.
+// The folder's real path (links followed) and the file's name in it. The
+// folder is not folded as text first: "link/.." is the link's parent.
 fs::path Resolved(const fs::path& file) {
   std::error_code ec;
-  const fs::path folder = fs::weakly_canonical(Absolute(FolderOf(file)), ec);
+  const fs::path folder = fs::weakly_canonical(fs::absolute(FolderOf(file), ec), ec);
   return (ec ? Absolute(FolderOf(file)) : folder) / file.filename();
+}
+
+// Where a name leads whether or not its file exists: its folder as the
+// system reaches it (links, ".." and mounts followed in their order, by
+// device and inode) and its own name there. None when the folder cannot be
+// looked at.
+struct Place {
+  dev_t device;
+  ino_t inode;
+  std::string name;
+  bool operator==(const Place&) const = default;
+};
+std::optional<Place> PlaceOf(const fs::path& file) {
+  struct stat folder {};
+  if (::stat(FolderOf(file).c_str(), &folder) != 0) return std::nullopt;
+  return Place{folder.st_dev, folder.st_ino, file.filename().string()};
+}
+
+// Two names of which at least one has no file this user can see: the same
+// place, or, where a folder cannot be looked at (a server's), the same name
+// by either spelling.
+bool SamePlace(const fs::path& a, const fs::path& b) {
+  const auto pa = PlaceOf(a), pb = PlaceOf(b);
+  if (pa && pb) return *pa == *pb;
+  return Absolute(a) == Absolute(b) || Resolved(a) == Resolved(b);
 }
 
 std::string SystemError(const std::string& what, const fs::path& file, int error) {
@@ -60,13 +87,13 @@ bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 // `file` (lstat `st`, or none when missing) is one of `kept`: the same
 // inode, or, for a kept file this user cannot look at (a server's), or one
-// not made yet, the same resolved name.
+// not made yet, the same place.
 bool IsKept(const fs::path& file, const struct stat* st, const KeptFiles& kept) {
   for (const auto& k : kept) {
     struct stat ks {};
     if (::stat(k.c_str(), &ks) == 0) {
       if (st && SameInode(*st, ks)) return true;
-    } else if (Absolute(file) == Absolute(k) || Resolved(file) == Resolved(k)) {
+    } else if (SamePlace(file, k)) {
       return true;
     }
   }
@@ -230,7 +257,7 @@ bool SameOutputFile(const fs::path& a, const fs::path& b) {
   struct stat sa {};
   struct stat sb {};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return SameInode(sa, sb);
-  return Resolved(a) == Resolved(b);
+  return SamePlace(a, b);
 }
 
 UniqueFd OpenForAppend(const fs::path& file, std::string& error) {

@@ -54,7 +54,8 @@ std::string ReplaceFile(const std::filesystem::path& file, std::string_view byte
 std::string WriteNewFile(const std::filesystem::path& file, std::string_view bytes, const KeptFiles& kept = {});
 
 // Whether two names reach one file: the same device and inode, or, while
-// one of them does not exist yet, the same resolved folder and name.
+// one of them does not exist yet, the same folder (by device and inode, as
+// the system reaches it through links, ".." and mounts) and name.
 bool SameOutputFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Opens `file` (a day's log, named by the tool) for appending, made when

@@ -246,6 +246,26 @@
         <translation>無法讀取連線設定。請修正系統資料夾中的 connections.ini（%1），或以環境變數 AVGCOST_DATABASE 指定資料庫，然後再試一次。%2</translation>
     </message>
     <message>
+        <source>The database %1 is not the suite's database (missing: %2). Its path comes from %3: check that it names the suite's database. %4</source>
+        <translation>資料庫 %1 不是本系統的資料庫（缺少：%2）。其路徑來自 %3：請確認它指向本系統的資料庫。%4</translation>
+    </message>
+    <message>
+        <source>table %1</source>
+        <translation>資料表 %1</translation>
+    </message>
+    <message>
+        <source>column %1</source>
+        <translation>欄位 %1</translation>
+    </message>
+    <message>
+        <source>trigger %1</source>
+        <translation>觸發程序 %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
         <source>Another average cost reset is running on the database %1. Try again when it has finished. %2</source>
         <translation>另一個平均成本重置作業正在資料庫 %1 上執行。請待其結束後再試。%2</translation>
     </message>

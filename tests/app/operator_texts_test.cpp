@@ -11,6 +11,7 @@
 #include "app/translation.h"
 #include "db/db_error.h"
 #include "engine/run_busy_error.h"
+#include "engine/suite_schema.h"
 
 namespace avgcost::test {
 namespace {
@@ -56,6 +57,31 @@ TEST(OperatorTexts, AFailureLeadsWithItsReasonAndKeepsTheStatementForTheDetails)
   DatabaseSource variable{"/tmp/demo.fdb", true, {}};
   EXPECT_TRUE(DescribeFailure(std::make_exception_ptr(Refused(isc_io_error)), variable)
                   .text.contains(QStringLiteral("AVGCOST_DATABASE")));
+}
+
+// A database of another kind: what it lacks, in the locale's words, and
+// where its path comes from.
+TEST(OperatorTexts, ADatabaseOfAnotherKindIsSaidWithWhatItLacks) {
+  using Kind = SchemaLack::Kind;
+  const DatabaseSource file{"/srv/pos/other.fdb", false, "/etc/avgcost-reset/connections.ini"};
+  const auto error = std::make_exception_ptr(
+      NotTheSuitesDatabase({{Kind::Table, "CARRY_LIST"}, {Kind::Column, "PRODUCT.STOCK_QTY"}, {Kind::Trigger, "POS_SUBUPDATE"}}));
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    std::unique_ptr<QTranslator> translator(InstallWindowTranslation(locale));
+    const std::string text = DescribeFailure(error, file).text.toStdString();
+    if (locale.language() == QLocale::Chinese)
+      EXPECT_TRUE(text.starts_with("資料庫 /srv/pos/other.fdb 不是本系統的資料庫（缺少：資料表 CARRY_LIST、欄位 "
+                                   "PRODUCT.STOCK_QTY、觸發程序 POS_SUBUPDATE）。"))
+          << text;
+    else
+      EXPECT_TRUE(text.starts_with("The database /srv/pos/other.fdb is not the suite's database (missing: table "
+                                   "CARRY_LIST, column PRODUCT.STOCK_QTY, trigger POS_SUBUPDATE)."))
+          << text;
+    EXPECT_NE(text.find("/etc/avgcost-reset/connections.ini"), std::string::npos) << text;
+  }
+  QLocale::setDefault(saved);
 }
 
 struct LineCase {

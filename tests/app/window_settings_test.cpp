@@ -156,6 +156,17 @@ TEST_F(WindowSettings, AFailedTriggerRepairStillSetsTheDateDefaults) {
   EXPECT_EQ(Text("MaskEdit1"), QStringLiteral("2024/02/28"));
 }
 
+// A database of another kind is said as such when the window opens, not by
+// the error of its first query.
+TEST_F(WindowSettings, ADatabaseOfAnotherKindIsSaidAsSuchAtTheStart) {
+  db_.Exec("DROP TABLE CARRY_LIST");
+  db_.Disconnect();
+  MakeWindow();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("is not the suite's database (missing: table CARRY_LIST)")))
+      << errors_[0].toStdString();
+}
+
 struct LanguageCase {
   QLocale locale;
   const char* startsWith;

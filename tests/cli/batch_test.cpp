@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "child_process.h"
 #include "cli/batch_main.h"
+#include "db/schema_contract.h"
 #include "engine/kept_report.h"
 #include "support/store_history.h"
 #include "support/test_files.h"
@@ -93,6 +95,83 @@ TEST_F(BatchTest, FailingProductPrintsItsCauseAndExitsOne) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("P2.............進貨,2024/05/02,數量:10,金額:120\n    cause: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("NO_P2"), std::string::npos);
+}
+
+// A stored id, or a database's message, holding terminal controls or a
+// line feed prints as the day's log writes it: nothing colours the
+// terminal and no line begins with what the id made up.
+TEST_F(BatchTest, StoredTextPrintsWithItsControlsEscaped) {
+  const std::string colour = "C\x1B[31m\x1B]0;t\x07", forged = "F\n成本重置完成...!";
+  store.Product(colour, 1, 3);
+  store.Product(forged, 1, 4);
+  db.Exec("CREATE TABLE TEMP_DAYAVG (PROD_ID VARCHAR(20), CHG_DATE VARCHAR(10), AVG_COST DOUBLE PRECISION)");
+  db.Exec("CREATE EXCEPTION NO_P2 'P2 refused\x1B[2J\nSTEP8..ok'");
+  db.Exec(
+      "CREATE TRIGGER TEMP_DAYAVG_P2 FOR TEMP_DAYAVG BEFORE INSERT AS BEGIN "
+      "IF (NEW.PROD_ID = 'P2') THEN EXCEPTION NO_P2; END");
+  db.Disconnect();
+  const Outcome o = Batch({});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.out.find("C\\x1B[31m\\x1B]0;t\\x07重置OK..3\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("F\\n成本重置完成...!重置OK..4\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("P2 refused\\x1B[2J"), std::string::npos) << o.err;
+  for (const std::string* stream : {&o.out, &o.err}) {
+    EXPECT_EQ(stream->find_first_of("\x1B\x07\r"), std::string::npos) << *stream;
+    std::istringstream lines(*stream);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_FALSE(line.starts_with("成本重置完成...!") && line != "成本重置完成...!") << line;
+      if (stream == &o.err) EXPECT_FALSE(line.starts_with("STEP8")) << "a message's line taken for the log's: " << line;
+    }
+  }
+}
+
+// When no stock trigger can be switched on again, the closing failure names
+// each, however long the database's reasons, and ends its line before the
+// next message begins.
+TEST_F(BatchTest, TheClosingFailureIsWholeHoweverLong) {
+  db.Exec("CREATE EXCEPTION NOT_NOW 'switching triggers on is not allowed now: " + std::string(200, '.') + "'");
+  db.Exec(
+      "CREATE TRIGGER KEEP_STOCK_OFF BEFORE ALTER TRIGGER AS BEGIN "
+      "IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'SQL_TEXT') NOT CONTAINING 'INACTIVE') THEN EXCEPTION NOT_NOW; END");
+  db.Disconnect();
+  const Outcome o = Batch({});
+  EXPECT_EQ(o.status, 2) << o.err;
+  const std::size_t failed = o.err.find("avgcost-batch: the run failed: ");
+  const std::size_t next = o.err.find("\navgcost-batch: ", failed);
+  ASSERT_NE(failed, std::string::npos) << o.err;
+  ASSERT_NE(next, std::string::npos) << o.err;
+  ASSERT_GT(next - failed, 1023u) << "the reasons were not long enough to test";
+  for (const char* trigger : contract::kStockTriggers)
+    EXPECT_NE(o.err.substr(failed, next - failed).find(std::string(trigger) + ": "), std::string::npos) << trigger;
+  EXPECT_TRUE(o.err.ends_with("the next start of either program, or the next run, switches them on again.\n")) << o.err;
+}
+
+// A database of another kind is refused as such before the run makes its
+// guard's table, a preview included, in the locale's language.
+TEST_F(BatchTest, ADatabaseOfAnotherKindIsRefusedAsSuch) {
+  db.Exec("DROP TRIGGER SAL_SUBWTSTORY2");
+  db.Exec("ALTER TABLE PRODUCT DROP STOCK_QTY");
+  db.Disconnect();
+  const std::pair<const char*, std::string> cases[] = {
+      {"C.UTF-8",
+       "avgcost-batch: the run failed: this is not the suite's database (missing: column PRODUCT.STOCK_QTY, trigger "
+       "SAL_SUBWTSTORY2); nothing was changed\n"},
+      {"zh_TW.UTF-8",
+       "avgcost-batch：重置作業失敗：這不是本系統的資料庫（缺少：欄位 PRODUCT.STOCK_QTY、觸發程序 "
+       "SAL_SUBWTSTORY2）；資料未做任何變更\n"}};
+  for (const auto& [locale, said] : cases) {
+    for (const bool preview : {false, true}) {
+      SCOPED_TRACE(std::string(locale) + (preview ? " preview" : ""));
+      setenv("LC_ALL", locale, 1);
+      const Outcome o = Batch(preview ? std::vector<std::string>{"--preview"} : std::vector<std::string>{});
+      EXPECT_EQ(o.status, 2);
+      EXPECT_TRUE(o.err.ends_with(said)) << o.err;
+      EXPECT_EQ(db.Text("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('AVGCOST_RUN_LOCK', "
+                        "'TEMP_DAYAVG')"),
+                "0");
+      db.Disconnect();
+    }
+  }
 }
 
 // The lines on the terminal speak the locale's language, one per line: the

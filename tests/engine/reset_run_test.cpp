@@ -7,6 +7,7 @@
 #include "db/statement_runner.h"
 #include "engine/calendar.h"
 #include "engine/run_guard.h"
+#include "engine/suite_schema.h"
 #include "engine_fixture.h"
 #include "settings/big5.h"
 
@@ -15,7 +16,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ResetRunTest : public test::EngineTest {};
+class ResetRunTest : public test::EngineTest {
+ protected:
+  bool HasTable(const std::string& table) {
+    return db.Text("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + table + "'") != "0";
+  }
+};
 
 TEST_F(ResetRunTest, EmptySelectionStillClosesAndRecordsTheRun) {
   RunSummary summary = Run(Full());
@@ -73,6 +79,7 @@ TEST_F(ResetRunTest, AWalkedProductIsToldAtOnceAndReportedAfterItsCommit) {
     void Committing(std::size_t count) override { seen.push_back("commit " + std::to_string(count)); }
     void ProductFinished(const ProductResult& r) override { seen.push_back("finished " + r.productId); }
   } events;
+  db.Disconnect();  // alone: the test's own checking attachment would make the run commit each product
   ResetRun run(db.Conn(), events, 0);
   run.Run(Full());
   EXPECT_EQ(events.seen, (Lines{"step", "waiting A10", "step", "waiting A9", "commit 2", "A10重置OK..1.235",
@@ -128,13 +135,58 @@ TEST_F(ResetRunTest, TriggersAreOnAgainAfterAFailureBeforeTheLoop) {
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM CARRY_LIST"), "0");
 }
 
-TEST_F(ResetRunTest, AMissingTriggerFailsTheRunAndSwitchesTheOthersBackOn) {
-  db.Exec("DROP TRIGGER POS_SUBUPDATE");
+TEST_F(ResetRunTest, ATriggerThatCannotBeSwitchedOffFailsTheRunAndSwitchesTheOthersBackOn) {
+  // Someone lets one trigger be switched on, but not off.
+  db.Exec("CREATE EXCEPTION NOT_NOW 'not now'");
+  db.Exec(
+      "CREATE TRIGGER KEEP_POS_ON BEFORE ALTER TRIGGER AS BEGIN "
+      "IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'POS_SUBUPDATE' "
+      "AND RDB$GET_CONTEXT('DDL_TRIGGER', 'SQL_TEXT') CONTAINING 'INACTIVE') THEN EXCEPTION NOT_NOW; END");
   ResetRun run(db.Conn(), observer, 0, [this] { return today; });
   EXPECT_THROW(run.Run(Full()), DbError);
-  EXPECT_EQ(db.TriggerStates(), "000?000");
+  EXPECT_EQ(db.TriggerStates(), "0000000");
   // None is off, so none is said to be.
   EXPECT_FALSE(run.TriggersLeftOff()) << run.TriggersLeftOffText();
+}
+
+// A database that lacks what the run's statements name is refused before
+// anything is made, changed or read: no guard table, no work table, no
+// trigger switched, no product walked; a preview likewise.
+TEST_F(ResetRunTest, ADatabaseOfAnotherKindIsRefusedBeforeAnythingIsMade) {
+  store.Product("P1", 1, 1);
+  struct Case {
+    const char* change;
+    std::vector<SchemaLack> missing;
+  };
+  using Kind = SchemaLack::Kind;
+  const Case cases[] = {
+      {"DROP TRIGGER SAL_SUBWTSTORY2", {{Kind::Trigger, "SAL_SUBWTSTORY2"}}},
+      {"ALTER TABLE PRODUCT DROP STOCK_QTY", {{Kind::Column, "PRODUCT.STOCK_QTY"}, {Kind::Trigger, "SAL_SUBWTSTORY2"}}},
+      {"DROP TABLE CARRY_LIST",
+       {{Kind::Column, "PRODUCT.STOCK_QTY"}, {Kind::Table, "CARRY_LIST"}, {Kind::Trigger, "SAL_SUBWTSTORY2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    db.Exec(c.change);  // each case lacks what the ones before it lack too
+    for (const bool preview : {false, true}) {
+      observer = {};
+      ResetOptions o = Full();
+      o.preview = preview;
+      try {
+        Run(o);
+        ADD_FAILURE() << "the run was not refused";
+      } catch (const NotTheSuitesDatabase& e) {
+        EXPECT_EQ(e.Missing(), c.missing);
+        EXPECT_NE(std::string(e.what()).find("this is not the suite's database (missing: "), std::string::npos)
+            << e.what();
+      }
+      EXPECT_FALSE(HasTable(RunGuard::kTable));
+      EXPECT_FALSE(HasTable("TEMP_DAYAVG"));
+      EXPECT_EQ(db.TriggerStates(), "?000000");
+      EXPECT_EQ(observer.progressMax, 999u) << "no product was selected";
+      EXPECT_TRUE(observer.ended.empty());
+    }
+  }
 }
 
 TEST_F(ResetRunTest, ATriggerThatCannotBeSwitchedOnIsNamed) {
@@ -180,10 +232,17 @@ TEST_F(ResetRunTest, FailingProductIsLoggedAndTheNextOneRuns) {
 TEST_F(ResetRunTest, ALedgerThatCannotLoadFailsOnlyItsProduct) {
   store.Product("P1", 1, 1);
   store.Product("P2", 1, 1);
+  // Transfers that cannot be read for any product (a table missing is
+  // refused before the run: see ADatabaseOfAnotherKindIsRefusedBeforeAnythingIsMade).
   db.Exec("DROP TABLE TRNOUT_SUB");
+  db.Exec(
+      "CREATE VIEW TRNOUT_SUB (MASTERBILLID, KEYINTIME, PROD_ID, BILL_DATE, FLAG, QTY, AMT) AS SELECT "
+      "CAST('B' AS VARCHAR(20)), CAST('K' AS VARCHAR(20)), PROD_ID, CAST('2024/01/01' AS VARCHAR(10)), "
+      "CAST('X' AS VARCHAR(10)), 1 / 0, 0 FROM PRODUCT");
   RunSummary summary = Run(Full());
   EXPECT_EQ(observer.errors, (Lines{"P1.............,,數量:,金額:", "P2.............,,數量:,金額:"}));
-  EXPECT_NE(observer.causes[0].find("TRNOUT_SUB"), std::string::npos);
+  for (const std::string said : {"loading the ledger of product P1", "divide by zero"})
+    EXPECT_NE(observer.causes[0].find(said), std::string::npos) << observer.causes[0];
   EXPECT_EQ(summary.productsFailed, 2u);
   EXPECT_EQ(observer.info.back(), "STEP8..ok");
 }
@@ -286,10 +345,14 @@ TEST_F(ResetRunTest, APreviewSaysWhenARealRunBeganDuringIt) {
   run.Run(o);
   ASSERT_GE(observer.info.size(), 2u);
   EXPECT_NE(observer.info[observer.info.size() - 2].find("a real reset began during this preview"), std::string::npos);
-  // Alone, it says nothing of the kind.
+  // Alone, on a database still without the guard's table, it says nothing
+  // of the kind: the table is looked for again at its end.
+  db.Exec(std::string("DROP TABLE ") + RunGuard::kTable);
   observer = {};
   observer.progress = 10;
   run.Run(o);
+  ASSERT_FALSE(HasTable(RunGuard::kTable));
+  ASSERT_FALSE(observer.info.empty());
   for (const std::string& line : observer.info) EXPECT_EQ(line.find("a real reset began"), std::string::npos);
 }
 

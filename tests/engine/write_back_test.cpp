@@ -1,8 +1,11 @@
 // History write-back into sales and store records, and the product master.
 #include <stdexcept>
 
+#include "db/statement_runner.h"
 #include "engine/flags.h"
+#include "engine/write_fit.h"
 #include "engine_fixture.h"
+#include "settings/text.h"
 
 namespace avgcost {
 namespace {
@@ -16,12 +19,39 @@ class WriteBackTest : public test::EngineTest {
   }
 };
 
-// Every record a write can go to has its one kind of movement; the daily
-// averages, written apart, have none, and asking for it raises.
-TEST(MovementKinds, EachWriteTargetHasItsKind) {
-  for (int t = static_cast<int>(WriteTarget::PurchaseLine); t <= static_cast<int>(WriteTarget::StoreSaleDetailHistory);
-       ++t)
-    EXPECT_EQ(KindWriting(static_cast<WriteTarget>(t)).target, static_cast<WriteTarget>(t)) << t;
+class MovementKinds : public test::EngineTest {};
+
+// Every record a write can go to has its one kind of movement, and the fit
+// check knows the column it fills: each target between the daily averages
+// and the product master, which have writers of their own, up to the
+// master, where a new history target would go. Asking for the daily
+// averages' kind raises.
+TEST_F(MovementKinds, EachWriteTargetHasItsKind) {
+  StatementRunner runner(db.Conn());
+  for (int t = static_cast<int>(WriteTarget::DayAverage) + 1; t < static_cast<int>(WriteTarget::ProductMaster); ++t) {
+    SCOPED_TRACE(t);
+    const auto target = static_cast<WriteTarget>(t);
+    const MovementKind* kind = nullptr;
+    ASSERT_NO_THROW(kind = &KindWriting(target));
+    EXPECT_EQ(kind->target, target);
+    // Its column made too narrow for a cost of 1,000: the fit check refuses
+    // the write, naming the column.
+    const std::string table = UpperAscii(kind->statement.table), column = UpperAscii(kind->statement.costColumn);
+    db.Exec("ALTER TABLE " + table + " DROP " + column);
+    db.Exec("ALTER TABLE " + table + " ADD " + column + " NUMERIC(4,2)");
+    WriteFit fit;
+    fit.Load(runner);
+    ProductWrites writes;
+    writes.Set(target, ToBig5("K1"), 1000, 7);
+    std::size_t failedRow = kNoRow;
+    try {
+      fit.Check(ToBig5("P1"), writes, failedRow);
+      ADD_FAILURE() << "the fit check let " << table << "." << column << " take 1000";
+    } catch (const WriteRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(table + "." + column), std::string::npos) << e.what();
+      EXPECT_EQ(failedRow, 7u);
+    }
+  }
   EXPECT_THROW(KindWriting(WriteTarget::DayAverage), std::logic_error);
 }
 

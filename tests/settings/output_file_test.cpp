@@ -3,6 +3,8 @@
 #include "settings/output_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +178,43 @@ TEST_F(OutputFileTest, TwoSpellingsOfOneFileAreOneFile) {
   }
   std::filesystem::create_hard_link(folder / "real" / "same.csv", folder / "hard.csv");
   EXPECT_TRUE(SameOutputFile(folder / "hard.csv", folder / "linked" / "same.csv"));
+}
+
+// A linked folder then "..": the system follows the link first, so the
+// name leads into the link's parent, not back to where the text says.
+TEST_F(OutputFileTest, ALinkedFolderThenItsParentIsTheLinksParent) {
+  std::filesystem::create_directories(folder / "real" / "deep");
+  std::filesystem::create_directory_symlink(folder / "real" / "deep", folder / "link2");
+  const auto viaLink = folder / "link2" / ".." / "x.csv";
+  EXPECT_TRUE(SameOutputFile(viaLink, folder / "real" / "x.csv"));
+  EXPECT_FALSE(SameOutputFile(viaLink, folder / "x.csv"));
+  // A file kept from outputs is found the same way, made or not.
+  EXPECT_NE(OutputFileProblem(viaLink, {folder / "real" / "x.csv"}), "");
+  EXPECT_EQ(OutputFileProblem(viaLink, {folder / "x.csv"}), "");
+}
+
+// A folder mounted a second time (a bind mount) shows the same folder under
+// another name. Needs a mount namespace of its own: skipped where the
+// system gives none.
+TEST_F(OutputFileTest, AFolderMountedTwiceIsOneFolder) {
+  std::filesystem::create_directory(folder / "real");
+  std::filesystem::create_directory(folder / "view");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount((folder / "real").c_str(), (folder / "view").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      _exit(77);
+    _exit(SameOutputFile(folder / "view" / "y.csv", folder / "real" / "y.csv") &&
+                  !SameOutputFile(folder / "view" / "y.csv", folder / "real" / "z.csv")
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for this user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the two names of one new file were taken for two files";
 }
 
 TEST_F(OutputFileTest, ReplacesAFileWholeKeepingItsPermissions) {
