@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "batch_in_process.h"
+#include "cli/idle_wait.h"
 #include "db/statement_runner.h"
 #include "engine/kept_report.h"
 #include "engine/other_attachments.h"
@@ -106,7 +107,10 @@ TEST_F(OtherProgramsBatch, WaitIdleStartsOnceTheOthersHaveGoneOrGivesUpNamingThe
   const int status = Batch({"--wait-idle", "1m"});
   leaving.join();
   EXPECT_EQ(status, 0) << err;
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) + kIdleQuietFor);
+  // The quiet time counts from the last look that saw the till, which may
+  // come up to a look's interval before it left.
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(2) + IdleWait::kQuietFor - IdleWait::kLookEvery);
   EXPECT_NE(err.find("waiting for 1 other programs to detach"), std::string::npos) << err;
   EXPECT_EQ(err.find("other programs are attached"), std::string::npos) << err;  // alone once it ran
   EXPECT_EQ(Text("SELECT COUNT(*) FROM PRODUCT WHERE AVG_COST = 6"), "3");
